@@ -119,7 +119,8 @@ void scene_fx_director_draw() {
         if (world_draw_parts.flare_draw) world_draw_parts.flare_draw();
     }
     // Last, the screen effects over everything the view shows.
-    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) scene_fx_screen_draw(fx);
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next)
+        scene_fx_screen_draw(fx);
 }
 
 void scnplay_effect_kinds_reset() {

@@ -126,7 +126,7 @@ void draw_core(const scnplay_fx_core_record* r) {
 
 // Light that grazes the floor throws no shadow worth drawing.
 constexpr f32 SHADOW_STEEPEST_GRAZE = -0.05f;
-constexpr f32 SHADOW_LIFT = 0.01f;   // over the floor, clear of its depth
+constexpr f32 SHADOW_LIFT = 0.01f; // over the floor, clear of its depth
 
 } // namespace
 
@@ -138,7 +138,8 @@ constexpr f32 SHADOW_LIFT = 0.01f;   // over the floor, clear of its depth
 // it, throws none.
 s32 scene_fx_shadow_throw(const shadow_req* q) {
     const vec3 d = q->direction, c = q->target;
-    if (!(d.y < SHADOW_STEEPEST_GRAZE) || !std::isfinite(d.x) || !std::isfinite(d.z) || !(q->size > 0.0f))
+    if (!(d.y < SHADOW_STEEPEST_GRAZE) || !std::isfinite(d.x) || !std::isfinite(d.z) ||
+        !(q->size > 0.0f))
         return 1;
     if (q->texture.cache_id == TEX_CACHE_NONE) return 1;
     const vec3 probe = {c.x, c.y + 1.0f, c.z};
@@ -181,7 +182,9 @@ void scene_fx_director_draw_owned(scnplay_fx_entry* fx) {
     case 23: draw_gun(reinterpret_cast<const scnplay_fx_gun_record*>(fx)); break;
     case 24: draw_beam(reinterpret_cast<const scnplay_fx_beam_record*>(fx)); break;
     case 33: draw_core(reinterpret_cast<const scnplay_fx_core_record*>(fx)); break;
-    case 47: draw_flare_source(reinterpret_cast<const scnplay_fx_flare_record*>(fx)); break;
+    case 47:
+        draw_flare_source(reinterpret_cast<const scnplay_fx_flare_record*>(fx));
+        break;
     default: break;
     }
 }

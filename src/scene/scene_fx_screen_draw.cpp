@@ -14,13 +14,12 @@
 //    the intensity dies away.
 #include "core/math/math_mtx.h"
 #include "core/util/util_report.h"
+#include "render/capture.h"
 #include "render/gs_display.h"
 #include "render/gs_tex_cache.h"
 #include "render/gx_state.h"
 #include "render/ordering_table.h"
 #include "render/prim.h"
-#include "render/qedisp.h"
-#include "render/capture.h"
 #include "scene/scene_fx_director.h"
 #include "scene/scnplay_fx_props.h"
 
@@ -34,20 +33,23 @@ namespace {
 bool screen_texture(void* buffer, texture_object* tex, u8* live) {
     gs_tex_cache* cache = gs_tex_cache_ptr;
     if (!cache || !buffer) return false;
-    if (scnplay_fx_screen_buffer_size() < SCNPLAY_FX_SCREEN_SIDE * SCNPLAY_FX_SCREEN_SIDE * 4) return false;
+    if (scnplay_fx_screen_buffer_size() < SCNPLAY_FX_SCREEN_SIDE * SCNPLAY_FX_SCREEN_SIDE * 4)
+        return false;
     if (*live && GsTexCacheIsValid(&cache->entries, tex->cache_id)) return true;
     *live = 0;
     // The copy keeps the picture's alpha, which must be full.
     u8* image = static_cast<u8*>(buffer);
-    for (u32 i = 3; i < SCNPLAY_FX_SCREEN_SIDE * SCNPLAY_FX_SCREEN_SIDE * 4; i += 4) image[i] = 0x80;
-    GsTexObjInitVram(tex, image, SCNPLAY_FX_SCREEN_SIDE, SCNPLAY_FX_SCREEN_SIDE, TEX_FORMAT_RGBA32, GX_CLAMP,
-                     GX_CLAMP, 0);
+    for (u32 i = 3; i < SCNPLAY_FX_SCREEN_SIDE * SCNPLAY_FX_SCREEN_SIDE * 4; i += 4)
+        image[i] = 0x80;
+    GsTexObjInitVram(tex, image, SCNPLAY_FX_SCREEN_SIDE, SCNPLAY_FX_SCREEN_SIDE, TEX_FORMAT_RGBA32,
+                     GX_CLAMP, GX_CLAMP, 0);
     gs_tex_render_target = 1;
     GsTexBind(tex);
     gs_tex_render_target = 0;
     const tex_cache_entry* e = GsTexCacheEntry(cache, tex->cache_id);
     if (!e || !e->resident) {
-        UtilWarning("scene_fx_screen_draw.cpp", __LINE__, "no room in VRAM for a screen effect's picture");
+        UtilWarning("scene_fx_screen_draw.cpp", __LINE__,
+                    "no room in VRAM for a screen effect's picture");
         tex->cache_id = TEX_CACHE_NONE;
         return false;
     }
@@ -72,13 +74,16 @@ u8 channel(f32 v) {
 // The picture over the whole view, turned by angle (radians) about the
 // view's centre, moved down by dy (in view heights), scaled by scale, with
 // the colour register (128 a channel for full) and the blend given.
-void lay_picture(texture_object* tex, f32 angle, f32 dy, f32 scale, u8 r, u8 g, u8 b, u8 a, bool add) {
+void lay_picture(texture_object* tex, f32 angle, f32 dy, f32 scale, u8 r, u8 g, u8 b, u8 a,
+                 bool add) {
     mtx_a_push();
     gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
     GsSetTexGenMtx(4, 60, 0, 125);
     GXSetTevOrder(0, 0, 0);
-    if (add) GXSetBlendMode(1, 4, 1);
-    else GXSetBlendMode(1, 4, 5);
+    if (add)
+        GXSetBlendMode(1, 4, 1);
+    else
+        GXSetBlendMode(1, 4, 5);
     GXSetFog(0, 0.0f, 100.0f);
     GXSetCullMode(2);
     mtx_a_identity();
@@ -94,7 +99,8 @@ void lay_picture(texture_object* tex, f32 angle, f32 dy, f32 scale, u8 r, u8 g, 
 
     const f32 c = std::cos(angle) * scale, s = std::sin(angle) * scale;
     const f32 cx = 0.5f * w, cy = 0.5f * h + dy * h;
-    const f32 corner[4][2] = {{-0.5f * w, -0.5f * h}, {0.5f * w, -0.5f * h}, {0.5f * w, 0.5f * h}, {-0.5f * w, 0.5f * h}};
+    const f32 corner[4][2] = {
+        {-0.5f * w, -0.5f * h}, {0.5f * w, -0.5f * h}, {0.5f * w, 0.5f * h}, {-0.5f * w, 0.5f * h}};
     const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     GsPrimBegin(GX_QUADS, 0, 4);
     for (s32 k = 0; k < 4; ++k) {
@@ -112,7 +118,8 @@ void draw_swirl(scnplay_fx_screen_record* r) {
     if (!screen_texture(r->buffer, &r->tex, &r->tex_live)) return;
     capture_view(&r->tex);
     // A little larger than the view, so its turned corners stay outside.
-    lay_picture(&r->tex, r->angle, 0.0f, 1.25f, channel(r->a), channel(r->b), channel(r->c), 0x80, true);
+    lay_picture(&r->tex, r->angle, 0.0f, 1.25f, channel(r->a), channel(r->b), channel(r->c), 0x80,
+                true);
 }
 
 void draw_fall(scnplay_fx_screen_record* r) {
@@ -130,7 +137,8 @@ void draw_shake(scnplay_fx_shake_record* r) {
     const f32 offset[2] = {r->p.y * std::sin(r->angle[0]), r->q.y * std::sin(r->angle[1])};
     for (f32 dy : offset) {
         if (!std::isfinite(dy)) continue;
-        lay_picture(&r->tex, 0.0f, std::clamp(dy, -1.0f, 1.0f), 1.0f, 0x80, 0x80, 0x80, cover, false);
+        lay_picture(&r->tex, 0.0f, std::clamp(dy, -1.0f, 1.0f), 1.0f, 0x80, 0x80, 0x80, cover,
+                    false);
     }
 }
 
@@ -139,11 +147,18 @@ void draw_shake(scnplay_fx_shake_record* r) {
 void scene_fx_screen_draw(scnplay_fx_entry* fx) {
     if (fx->status == SCNPLAY_FX_ENDING) return;
     switch (fx->type) {
-    case 39: draw_fall(reinterpret_cast<scnplay_fx_screen_record*>(fx)); break;
-    case 41: draw_swirl(reinterpret_cast<scnplay_fx_screen_record*>(fx)); break;
+    case 39:
+        draw_fall(reinterpret_cast<scnplay_fx_screen_record*>(fx));
+        break;
+    case 41:
+        draw_swirl(reinterpret_cast<scnplay_fx_screen_record*>(fx));
+        break;
     case 42:
-    case 49: draw_shake(reinterpret_cast<scnplay_fx_shake_record*>(fx)); break;
-    default: break;
+    case 49:
+        draw_shake(reinterpret_cast<scnplay_fx_shake_record*>(fx));
+        break;
+    default:
+        break;
     }
 }
 

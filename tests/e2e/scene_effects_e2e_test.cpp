@@ -26,13 +26,15 @@ using e2e::road::frame_after_demo;
 // Past the title to the debug start menu's "AUTHOR MODE", then to AUTHOR_2.
 std::string to_the_second_world_close() {
     std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
-    for (int i = 0; i < 3; ++i) s += "+2 0 down\n+2 0\n";
+    for (int i = 0; i < 3; ++i)
+        s += "+2 0 down\n+2 0\n";
     return s + "+4 0 cross\n+2 0\n+20 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n";
 }
 
-// Each effect scene's first tick, after Start on the demo: one scene every 76 ticks, the last two after the author's longer
-// waits; the effect-free scene is the one before the first.
-constexpr int FX_STARTS[] = {600, 676, 752, 828, 904, 980, 1056, 1132, 1208, 1284, 1360, 1436, 1526, 1602};
+// Each effect scene's first tick, after Start on the demo: one scene every 76 ticks, the last two
+// after the author's longer waits; the effect-free scene is the one before the first.
+constexpr int FX_STARTS[] = {600,  676,  752,  828,  904,  980,  1056,
+                             1132, 1208, 1284, 1360, 1436, 1526, 1602};
 constexpr int FX_BASE_START = FX_STARTS[0] - 76;
 constexpr int FX_SCENE_TICKS = 76;
 // Odd ticks into each scene, which the frames show: early (the characters
@@ -53,7 +55,8 @@ std::vector<u8> cast_of(const std::vector<u8>& rgba, unsigned w, unsigned h) {
             const bool warm = p[0] > p[2] + 10, white = std::min({p[0], p[1], p[2]}) > 200;
             if (!warm && !white) continue;
             for (int yy = std::max(0, int(y) - RIM); yy <= std::min(int(h) - 1, int(y) + RIM); ++yy)
-                for (int xx = std::max(0, int(x) - RIM); xx <= std::min(int(w) - 1, int(x) + RIM); ++xx)
+                for (int xx = std::max(0, int(x) - RIM); xx <= std::min(int(w) - 1, int(x) + RIM);
+                     ++xx)
                     cast[size_t(yy) * w + size_t(xx)] = 1;
         }
     return cast;
@@ -62,10 +65,10 @@ std::vector<u8> cast_of(const std::vector<u8>& rgba, unsigned w, unsigned h) {
 struct fx_row {
     int type;
     const char* what;
-    int at;                 // ticks into the scene
-    e2e::frame_region box;  // where it is compared
-    bool without_cast;      // the characters and their rim left out
-    int least, most;        // pixels changed by more than 8 in a channel
+    int at;                // ticks into the scene
+    e2e::frame_region box; // where it is compared
+    bool without_cast;     // the characters and their rim left out
+    int least, most;       // pixels changed by more than 8 in a channel
 };
 
 // Pixels of the box that differ by more than 8 in a channel between the
@@ -130,14 +133,17 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), to_the_second_world_close());
     const std::string shots = dir.path().string() + "/shots";
-    std::string frames =
-        std::to_string(frame_at(FX_BASE_START, EARLY)) + "," + std::to_string(frame_at(FX_BASE_START, HALFWAY));
+    std::string frames = std::to_string(frame_at(FX_BASE_START, EARLY)) + "," +
+                         std::to_string(frame_at(FX_BASE_START, HALFWAY));
     for (size_t i = 0; i < std::size(FX_ROWS); ++i)
         frames += "," + std::to_string(frame_at(FX_STARTS[i], FX_ROWS[i].at));
     const int last = frame_at(FX_STARTS[std::size(FX_STARTS) - 1], FX_SCENE_TICKS);
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --dip DEBUG --trace-scene-fx --trace-scene-points "
-        "--frames " + std::to_string(last) + " --input " + script + " --shots " + shots + " --shot-frames " + frames);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                       " --headless --seed 3 --dip DEBUG --trace-scene-fx --trace-scene-points "
+                       "--frames " +
+                       std::to_string(last) + " --input " + script + " --shots " + shots +
+                       " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // The scenes start where the frames expect them: the first character
@@ -151,8 +157,8 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
         unsigned t = 0;
         int slot = 0;
         double x = 0, y = 0, z = 0;
-        if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t, &slot, &x, &y,
-                        &z) != 5 ||
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t,
+                        &slot, &x, &y, &z) != 5 ||
             !(x < -0.3 && x > -2.0))
             continue;
         if (x < was - 0.3) starts.push_back(int(t) - int(e2e::road::MOVIE_START_TICK));
@@ -168,10 +174,12 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     while (std::getline(in, line)) {
         unsigned t = 0;
         int records = 0, effects = 0;
-        if (std::sscanf(line.c_str(), "kovir: tick %u scene-fx records %d effects %d", &t, &records, &effects) != 3)
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-fx records %d effects %d", &t, &records,
+                        &effects) != 3)
             continue;
         const int at = int(t) - int(e2e::road::MOVIE_START_TICK);
-        if (at < FX_STARTS[0] || at > FX_STARTS[std::size(FX_STARTS) - 1] + FX_SCENE_TICKS - 4) continue;
+        if (at < FX_STARTS[0] || at > FX_STARTS[std::size(FX_STARTS) - 1] + FX_SCENE_TICKS - 4)
+            continue;
         EXPECT_EQ(records, 1) << "tick " << at;
         ++lines;
     }
@@ -179,7 +187,8 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
 
     for (size_t i = 0; i < std::size(FX_ROWS); ++i) {
         const fx_row& row = FX_ROWS[i];
-        const int n = changed(shots, frame_at(FX_STARTS[i], row.at), frame_at(FX_BASE_START, row.at), row);
+        const int n =
+            changed(shots, frame_at(FX_STARTS[i], row.at), frame_at(FX_BASE_START, row.at), row);
         EXPECT_GE(n, row.least) << row.type << " " << row.what;
         EXPECT_LE(n, row.most) << row.type << " " << row.what;
     }
@@ -187,7 +196,8 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     // The shadow keeps the share of the floor its colour (106, 104, 96)
     // gives at its opaque centre, where the origin lands on the screen.
     const int shadow = frame_at(FX_STARTS[0], EARLY), base = frame_at(FX_BASE_START, EARLY);
-    const e2e::pixel floor = e2e::pixel_of(shots, base, 320, 318), shaded = e2e::pixel_of(shots, shadow, 320, 318);
+    const e2e::pixel floor = e2e::pixel_of(shots, base, 320, 318),
+                     shaded = e2e::pixel_of(shots, shadow, 320, 318);
     EXPECT_NEAR(shaded.r, floor.r * 106.0 / 255.0, 2.0) << floor.r;
     EXPECT_NEAR(shaded.g, floor.g * 106.0 / 255.0, 2.0) << floor.g;
     EXPECT_NEAR(shaded.b, floor.b * 106.0 / 255.0, 2.0) << floor.b;

@@ -136,7 +136,9 @@ std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
     std::vector<scene_desc> scenes;
     for (s32 row = -1; row < s32(std::size(SCENE_DEMO_FX_ROWS)); ++row) {
         scene_desc d;
-        d.name = row < 0 ? "SN_DEMO_FX" : std::string("SN_DEMO_FX_") + std::to_string(SCENE_DEMO_FX_ROWS[row].type);
+        d.name = row < 0
+                     ? "SN_DEMO_FX"
+                     : std::string("SN_DEMO_FX_") + std::to_string(SCENE_DEMO_FX_ROWS[row].type);
         d.length = length;
         d.stage = 0;
         d.kind = kind;
@@ -144,24 +146,28 @@ std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
         scene_node_desc lens = scene_node_at(0, 0, 0, 0);
         lens.channels[4] = {scene_key_step(0, 0.75f)};
         d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, 1.2f, 4.5f), 0, 0));
-        d.objects.push_back(demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.6f, 0.0f), 0, 0));
+        d.objects.push_back(
+            demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.6f, 0.0f), 0, 0));
         d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
-        d.objects.push_back(demo_object(1, "APE", demo_walker(-1.4f, -0.5f, 0.0f, length, 1.2f), 0, 1));
-        d.objects.push_back(demo_object(1, "GAL", demo_walker(1.4f, 0.6f, 0.2f, length, -1.2f), 0, 2));
+        d.objects.push_back(
+            demo_object(1, "APE", demo_walker(-1.4f, -0.5f, 0.0f, length, 1.2f), 0, 1));
+        d.objects.push_back(
+            demo_object(1, "GAL", demo_walker(1.4f, 0.6f, 0.2f, length, -1.2f), 0, 2));
         d.objects.push_back(demo_object(2, "talk", demo_shown(0, length, 0, 0, 0), 0, 1));
         d.objects.push_back(demo_object(2, "wave", demo_shown(0, length, 0, 0, 0), 0, 2));
-        d.objects.push_back(demo_object(0, "POD_RENZ_FREA_A",
-                                        scene_node_at(0, SCENE_DEMO_FX_POD_AT[0], SCENE_DEMO_FX_POD_AT[1],
-                                                      SCENE_DEMO_FX_POD_AT[2]),
-                                        0, 3));
-        // The hull lies flat, so the light from above throws its round shadow.
-        scene_node_desc ship =
-            scene_node_at(0, SCENE_DEMO_FX_SHIP_AT[0], SCENE_DEMO_FX_SHIP_AT[1], SCENE_DEMO_FX_SHIP_AT[2]);
-        ship.channels[4] = {scene_key_step(0, 1.5707964f)};
-        d.objects.push_back(demo_object(0, "SHIP", ship, 0, 4));
+        d.objects.push_back(
+            demo_object(0, "POD_RENZ_FREA_A",
+                        scene_node_at(0, SCENE_DEMO_FX_POD_AT[0], SCENE_DEMO_FX_POD_AT[1],
+                                      SCENE_DEMO_FX_POD_AT[2]),
+                        0, 3));
+        d.objects.push_back(demo_object(0, "SHIP",
+                                        scene_node_at(0, SCENE_DEMO_FX_SHIP_AT[0], SCENE_DEMO_FX_SHIP_AT[1],
+                                                      SCENE_DEMO_FX_SHIP_AT[2]),
+                                        0, 4));
         if (row >= 0) {
             const scene_demo_fx_row& r = SCENE_DEMO_FX_ROWS[row];
-            d.objects.push_back(demo_object(12, r.name, demo_shown(0, length, 0, 0, 0), r.type, r.link));
+            d.objects.push_back(
+                demo_object(12, r.name, demo_shown(0, length, 0, 0, 0), r.type, r.link));
         }
         scenes.push_back(std::move(d));
     }

@@ -32,15 +32,18 @@ struct scene_demo_fx_row {
     const char* name;
 };
 constexpr scene_demo_fx_row SCENE_DEMO_FX_ROWS[] = {
-    {4, 4, "EFFECT_SHIP_SHADOW"}, {6, 0, "EFFECT_STORM_WIND"}, {1, 1, "EFFECT_BODY_GLOW"},
-    {48, 2, "EFFECT_BODY_GLOW_BRIGHT"}, {15, 1, "EFFECT_DUST"}, {50, 2, "EFFECT_DUST_FINE"},
-    {16, 1, "EFFECT_HAND_TRAIL"}, {19, 2, "EFFECT_FOOT_TRAILS"}, {25, 1, "EFFECT_HAND_SPARKS"},
-    {47, 3, "EFFECT_LENS_FLARE"}, {39, 0, "EFFECT_SCREEN_FALL"}, {41, 0, "EFFECT_SCREEN_SWIRL"},
+    {4, 4, "EFFECT_SHIP_SHADOW"},   {6, 0, "EFFECT_STORM_WIND"},
+    {1, 1, "EFFECT_BODY_GLOW"},     {48, 2, "EFFECT_BODY_GLOW_BRIGHT"},
+    {15, 1, "EFFECT_DUST"},         {50, 2, "EFFECT_DUST_FINE"},
+    {16, 1, "EFFECT_HAND_TRAIL"},   {19, 2, "EFFECT_FOOT_TRAILS"},
+    {25, 1, "EFFECT_HAND_SPARKS"},  {47, 3, "EFFECT_LENS_FLARE"},
+    {39, 0, "EFFECT_SCREEN_FALL"},  {41, 0, "EFFECT_SCREEN_SWIRL"},
     {42, 0, "EFFECT_SCREEN_SHAKE"}, {49, 0, "EFFECT_SCREEN_JOLT"},
 };
-// The pod the lens flare shines from (the flare from its object's matrix,
-// which a prop keeps at the origin, just under it), the ship whose shadow
-// falls.
+// The pod the lens flare shines from and the ship whose shadow falls. Both
+// take their light's place from their object's matrix, which a prop keeps
+// at the origin: the flare shines from just under the pod, the shadow lies
+// about the origin.
 constexpr f32 SCENE_DEMO_FX_POD_AT[3] = {0.0f, 0.4f, 0.0f};
 constexpr f32 SCENE_DEMO_FX_SHIP_AT[3] = {0.0f, 2.2f, -0.5f};
 // The effect-free scene, then one scene for each row.
