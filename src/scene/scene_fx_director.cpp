@@ -1,9 +1,12 @@
 #include "scene/scene_fx_director.h"
 
 #include "effect/effect.h"
+#include "background/background.h"
 #include "ball/ape.h"
 #include "core/os/os.h"
 #include "render/model_disp.h"
+#include "render/ordering_table.h"
+#include "render/shadow_req.h"
 #include "render/world_draw.h"
 #include "scene/scn_curve.h"
 #include "scene/scnplay.h"
@@ -88,10 +91,15 @@ void scene_fx_director_update() {
 
 void scene_fx_director_draw() {
     if (!scnplay_state.scene) return;
+    // The shadows the records ask for are drawn while they draw; outside a
+    // scene the hook is the rendering services' own again.
+    s32 (*const hook)(const shadow_req*) = shadow_hook;
+    shadow_hook = scene_fx_shadow_throw;
     for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) {
         scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
         scene_fx_director_draw_owned(fx);
     }
+    shadow_hook = hook;
     // The author draw is the mode's only draw: the general effects the
     // records made are shown here, in the view being drawn. The stage's fog
     // is for the stage, not for what floats in front of the movie.
@@ -100,6 +108,19 @@ void scene_fx_director_draw() {
     effect_draw();
     model_disp_set_fog(fog);
     draw_req_flush();
+    // The lens flare a record switched on: the mode's own draw is this
+    // one, so the flare the world draw would show is shown here.
+    bool flare = false;
+    for (const scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next)
+        flare |= fx->type == 47 && fx->status != SCNPLAY_FX_ENDING;
+    if (flare && (bg_state.flags & BG_FLAG_LENS_FLARE)) {
+        if (world_draw_parts.flare_halo_draw) world_draw_parts.flare_halo_draw();
+        ot_flush();
+        if (world_draw_parts.flare_draw) world_draw_parts.flare_draw();
+    }
+    // Last, the screen effects over everything the view shows.
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next)
+        scene_fx_screen_draw(fx);
 }
 
 void scnplay_effect_kinds_reset() {

@@ -9,6 +9,7 @@
 
 struct scnplay_object;
 struct scnplay_fx_entry;
+struct shadow_req;
 
 constexpr s32 SCENE_FX_KIND_FIRST = 39;
 constexpr s32 SCENE_FX_KIND_LAST = 67;
@@ -17,9 +18,16 @@ constexpr s32 SCENE_FX_KIND_LAST = 67;
 void scene_fx_director_update();
 // Inside the scene draw of a view, before its ordering table is flushed.
 void scene_fx_director_draw();
-// The gun (23), the beam (24) and the core breakup (33) at the state their
-// records keep; nothing for any other type.
+// The gun (23), the beam (24), the core breakup (33) and the lens flare's
+// own model at its object (47) at the state their records keep; nothing
+// for any other type.
 void scene_fx_director_draw_owned(scnplay_fx_entry* fx);
+// The shadow hook while the records draw: the request's picture laid on
+// the floor along the light, darkening it to the request's colour.
+s32 scene_fx_shadow_throw(const shadow_req* q);
+// The screen effects (39, 41, 42, 49) over the view drawn so far; nothing
+// for any other type.
+void scene_fx_screen_draw(scnplay_fx_entry* fx);
 // The record the director makes for an effect object that appears: bound
 // to the first character or prop with the object's link id, else to the
 // object itself. Null when the parameter names no type or memory is short.

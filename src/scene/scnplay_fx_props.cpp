@@ -183,7 +183,11 @@ s32 scnplay_fx_screen_swirl(scnplay_fx_entry* fx, s32 message) {
         r->c += 0.1f * (0.0f - r->c);
         break;
     case SCNPLAY_FX_END: fx->status = SCNPLAY_FX_ENDING; break;
-    case SCNPLAY_FX_FREE: free_buffer(&r->buffer); break;
+    case SCNPLAY_FX_FREE:
+        // VRAM first: the picture there was made over the buffer.
+        scnplay_fx_screen_texture_release(&r->tex, &r->tex_live);
+        free_buffer(&r->buffer);
+        break;
     default: break;
     }
     return 1;
@@ -214,7 +218,11 @@ s32 scnplay_fx_screen_fall(scnplay_fx_entry* fx, s32 message) {
         r->c += 0.1f * (16.0f - r->c);
         break;
     case SCNPLAY_FX_END: fx->status = SCNPLAY_FX_ENDING; break;
-    case SCNPLAY_FX_FREE: free_buffer(&r->buffer); break;
+    case SCNPLAY_FX_FREE:
+        // VRAM first: the picture there was made over the buffer.
+        scnplay_fx_screen_texture_release(&r->tex, &r->tex_live);
+        free_buffer(&r->buffer);
+        break;
     default: break;
     }
     return 1;
@@ -257,7 +265,11 @@ s32 scnplay_fx_screen_shake(scnplay_fx_entry* fx, s32 message) {
         break;
     }
     case SCNPLAY_FX_END: fx->status = SCNPLAY_FX_ENDING; break;
-    case SCNPLAY_FX_FREE: free_buffer(&r->buffer); break;
+    case SCNPLAY_FX_FREE:
+        // VRAM first: the picture there was made over the buffer.
+        scnplay_fx_screen_texture_release(&r->tex, &r->tex_live);
+        free_buffer(&r->buffer);
+        break;
     default: break;
     }
     return 1;

@@ -4,6 +4,7 @@
 // buffer of half the frame's size whose numbers move (39, 41, 42, 49).
 #pragma once
 #include "core/math/math_types.h"
+#include "render/gs_texture.h"
 #include "scene/scnplay_fx.h"
 
 struct gcmf_model;
@@ -53,6 +54,10 @@ struct scnplay_fx_screen_record {
     f32 angle;    // 41
     f32 speed;    // 41
     f32 a, b, c;
+    // The picture in VRAM that the director copies each view into, made
+    // over the buffer when first drawn (tex_live) and released on free.
+    texture_object tex;
+    u8 tex_live;
 };
 
 // Types 42 and 49.
@@ -66,6 +71,8 @@ struct scnplay_fx_shake_record {
     f32 factor;
     f32 angle[2];
     u32 model_word; // from model 20 of the effect set
+    texture_object tex; // as the screen record's
+    u8 tex_live;
 };
 
 s32 scnplay_fx_gun(scnplay_fx_entry* fx, s32 message);          // 23
@@ -77,3 +84,8 @@ s32 scnplay_fx_screen_shake(scnplay_fx_entry* fx, s32 message); // 42, 49
 
 // The bytes of a screen effect's picture buffer.
 u32 scnplay_fx_screen_buffer_size();
+// The side of the square picture a screen effect's buffer holds: half the
+// frame, at the power of two the texture unit takes.
+constexpr u32 SCNPLAY_FX_SCREEN_SIDE = 256;
+// Gives back a screen effect's VRAM picture (before its buffer goes).
+void scnplay_fx_screen_texture_release(texture_object* tex, u8* live);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr u16 SCENE_DEMO_CORE_LENGTH = 360; // 300 ticks at 50 Hz
+constexpr u16 SCENE_DEMO_FX_LENGTH = 90;    // 75 ticks at 50 Hz
 constexpr u32 MOVIE_WIDTH = 640;
 constexpr u32 MOVIE_HEIGHT = 448;
 // A second beyond the playback for the fades at its end.
@@ -46,15 +47,15 @@ void draw_sky(const scene_movie& m, u32 n, u8* rgb) {
 }
 
 // Every movie carries a sound track: the attract movie's tune, in a key of
-// its own, as long as the pictures.
-std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
+// its own, as long as the pictures. A still sky keeps its band at the top.
+std::vector<u8> movie_of(const scene_movie& m, u32 frames, bool still) {
     sfd_source src;
     src.width = MOVIE_WIDTH;
     src.height = MOVIE_HEIGHT;
     src.frames = frames;
     src.qscale = 12;
     src.gop = 25;
-    src.draw = [&m](u32 n, u8* rgb) { draw_sky(m, n, rgb); };
+    src.draw = [&m, still](u32 n, u8* rgb) { draw_sky(m, still ? 0 : n, rgb); };
     std::vector<u8> bytes;
     std::string why;
     if (!sfd_demo_sound(frames, m.author_scene % 7 - 3, &src.adx, &why) ||
@@ -103,10 +104,13 @@ u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
 void mkdisc_add_scene_content(mkdisc_desc* desc) {
     const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, MKDISC_SCENE_DEMO_LENGTH);
     const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, MKDISC_SCENE_DEMO_LENGTH);
-    // The third author's only scene, the close of the story's second world
-    // (the scene viewer plays it too): the core's breakup. Its pieces go 99 ticks (at
-    // 50 a second) in, the last of them two seconds later, and fall.
-    const std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
+    // The third author, the close of the story's second world (the scene
+    // viewer plays it too): the core's breakup (its pieces go 99 ticks, at
+    // 50 a second, in, the last of them two seconds later, and fall), then
+    // the effect scenes: the cast once without an effect and once with each.
+    std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
+    for (scene_desc& d : scene_demo_fx_scenes(2, SCENE_DEMO_FX_LENGTH))
+        s2.push_back(std::move(d));
     const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, MKDISC_SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};
     pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
@@ -118,7 +122,10 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     // Story world 0's first floor is the Beginner course's first (the
     // stage pack writes it); the scenes' own stage models go beside it.
     for (mkdisc_pack& p : desc->packs)
-        if (p.name == "stage") p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});
+        if (p.name == "stage") {
+            p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});
+            p.files.push_back({"st000.tpl", scene_demo_stage_textures()});
+        }
 
     auto lengths = [](const std::vector<scene_desc>& scenes) {
         std::vector<u16> l;
@@ -143,7 +150,10 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
                 : m.author_scene == 15 ? lengths(end1)
                                        : lengths(s1a);
             const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
-            out.push_back(movie_of(m, frames));
+            // The core's breakup and the effect scenes after it play over a
+            // still sky: each effect scene is the same shot with one effect
+            // more.
+            out.push_back(movie_of(m, frames, m.author_scene == 2));
         }
         return out;
     }();

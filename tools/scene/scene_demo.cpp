@@ -1,8 +1,11 @@
 #include "scene/scene_demo.h"
 
 #include "gma/gma_writer.h"
+#include "render/gs_texture.h"
 #include "scene/scnplay_file.h"
+#include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -129,6 +132,48 @@ scene_desc scene_demo_core_scene(u32 kind, u16 length) {
     return d;
 }
 
+std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
+    std::vector<scene_desc> scenes;
+    for (s32 row = -1; row < s32(std::size(SCENE_DEMO_FX_ROWS)); ++row) {
+        scene_desc d;
+        d.name = row < 0
+                     ? "SN_DEMO_FX"
+                     : std::string("SN_DEMO_FX_") + std::to_string(SCENE_DEMO_FX_ROWS[row].type);
+        d.length = length;
+        d.stage = 0;
+        d.kind = kind;
+        // A still camera: the same picture in every scene but for the effect.
+        scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+        lens.channels[4] = {scene_key_step(0, 0.75f)};
+        d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, 1.2f, 4.5f), 0, 0));
+        d.objects.push_back(
+            demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.6f, 0.0f), 0, 0));
+        d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+        d.objects.push_back(
+            demo_object(1, "APE", demo_walker(-1.4f, -0.5f, 0.0f, length, 1.2f), 0, 1));
+        d.objects.push_back(
+            demo_object(1, "GAL", demo_walker(1.4f, 0.6f, 0.2f, length, -1.2f), 0, 2));
+        d.objects.push_back(demo_object(2, "talk", demo_shown(0, length, 0, 0, 0), 0, 1));
+        d.objects.push_back(demo_object(2, "wave", demo_shown(0, length, 0, 0, 0), 0, 2));
+        d.objects.push_back(
+            demo_object(0, "POD_RENZ_FREA_A",
+                        scene_node_at(0, SCENE_DEMO_FX_POD_AT[0], SCENE_DEMO_FX_POD_AT[1],
+                                      SCENE_DEMO_FX_POD_AT[2]),
+                        0, 3));
+        d.objects.push_back(demo_object(0, "SHIP",
+                                        scene_node_at(0, SCENE_DEMO_FX_SHIP_AT[0], SCENE_DEMO_FX_SHIP_AT[1],
+                                                      SCENE_DEMO_FX_SHIP_AT[2]),
+                                        0, 4));
+        if (row >= 0) {
+            const scene_demo_fx_row& r = SCENE_DEMO_FX_ROWS[row];
+            d.objects.push_back(
+                demo_object(12, r.name, demo_shown(0, length, 0, 0, 0), r.type, r.link));
+        }
+        scenes.push_back(std::move(d));
+    }
+    return scenes;
+}
+
 std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length) {
     return scene_file_write(scene_demo_scenes(kind, count, length));
 }
@@ -161,6 +206,22 @@ scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step) {
     return d;
 }
 
+std::vector<u8> scene_demo_stage_textures() {
+    // A soft round shadow: dark grey, opaque at the centre, fading out.
+    constexpr u16 SIDE = 32;
+    tpl_image shadow{.format = TEX_FORMAT_RGBA32, .width = SIDE, .height = SIDE};
+    std::vector<u32> texels;
+    for (u32 y = 0; y < SIDE; ++y)
+        for (u32 x = 0; x < SIDE; ++x) {
+            const f32 dx = (f32(x) + 0.5f) / SIDE - 0.5f, dy = (f32(y) + 0.5f) / SIDE - 0.5f;
+            const f32 r = 2.0f * std::sqrt(dx * dx + dy * dy);
+            const u32 alpha = u32(128.0f * std::clamp(1.0f - r, 0.0f, 1.0f));
+            texels.push_back(alpha << 24 | 0x303030u);
+        }
+    shadow.levels = {texels};
+    return tpl_build({shadow});
+}
+
 std::vector<gma_model> scene_demo_stage_models() {
     std::vector<gma_model> m;
     const char* hull = "ABCDEF";
@@ -181,6 +242,19 @@ std::vector<gma_model> scene_demo_stage_models() {
     m.push_back(gma_make_ring("GUN_BEAM", 0.0f, 0.5f, {255, 120, 80, 200}, {2.6f, 0.5f, 0.0f}));
     m.push_back(gma_make_ring("STORM_SMOKE", 0.0f, 0.05f, {150, 146, 140, 160}));
     m.push_back(gma_make_ring("POD_RENZ_FREA_A", 0.0f, 0.4f, {255, 250, 220, 200}));
+    // The ship's hull that hangs over the effect scenes, and the picture of
+    // its shadow (a model never drawn: only its texture is taken).
+    m.push_back(gma_make_ring("SHIP", 0.2f, 0.7f, {96, 100, 118, 255}));
+    std::vector<gma_vertex> square(4);
+    for (u32 k = 0; k < 4; ++k) {
+        const f32 x = k & 2 ? 0.5f : -0.5f, y = k & 1 ? -0.5f : 0.5f;
+        square[k].position = {x, y, 0};
+        square[k].uv[0] = {x + 0.5f, 0.5f - y};
+    }
+    gma_model shadow{.name = "NODISP_SHIPSHADOW", .radius = 0.71f};
+    shadow.textures = {gma_texture{.flags = 15u << 7, .tpl_index = 0}};
+    shadow.layer1 = {gma_mesh{.texture_index = 0, .list0 = gma_display_list(0x2600, {square})}};
+    m.push_back(shadow);
     // The core's 26 pieces: plates on a sphere of radius 4.5 about
     // (0, 101.5, 0), toward the cube's faces, edges and corners.
     s32 piece = 0;

@@ -17,14 +17,50 @@ constexpr f32 SCENE_DEMO_CORE_Y = 101.5f;
 constexpr f32 SCENE_DEMO_BEAM_AT[3] = {-4.0f, 99.5f, 6.0f};
 scene_desc scene_demo_core_scene(u32 kind, u16 length);
 
+// The effect scenes played after the core's breakup in "scndat_SCENE2.bin":
+// the two characters walking toward each other before a still camera, a
+// pod between them and a ship above (props, which the player does not
+// draw: the pod shows while its flare shines, the ship by its shadow),
+// first with no effect,
+// then once with each of the effect types below (the effect object bound
+// by link id: 1 the first character, 2 the second, 3 the pod, 4 the ship).
+// Every scene is length ticks long and keys the same cast, so a frame of
+// one shows what its effect adds to the same frame of the first.
+struct scene_demo_fx_row {
+    u16 type;
+    u16 link;
+    const char* name;
+};
+constexpr scene_demo_fx_row SCENE_DEMO_FX_ROWS[] = {
+    {4, 4, "EFFECT_SHIP_SHADOW"},   {6, 0, "EFFECT_STORM_WIND"},
+    {1, 1, "EFFECT_BODY_GLOW"},     {48, 2, "EFFECT_BODY_GLOW_BRIGHT"},
+    {15, 1, "EFFECT_DUST"},         {50, 2, "EFFECT_DUST_FINE"},
+    {16, 1, "EFFECT_HAND_TRAIL"},   {19, 2, "EFFECT_FOOT_TRAILS"},
+    {25, 1, "EFFECT_HAND_SPARKS"},  {47, 3, "EFFECT_LENS_FLARE"},
+    {39, 0, "EFFECT_SCREEN_FALL"},  {41, 0, "EFFECT_SCREEN_SWIRL"},
+    {42, 0, "EFFECT_SCREEN_SHAKE"}, {49, 0, "EFFECT_SCREEN_JOLT"},
+};
+// The pod the lens flare shines from and the ship whose shadow falls. Both
+// take their light's place from their object's matrix, which a prop keeps
+// at the origin: the flare shines from just under the pod, the shadow lies
+// about the origin.
+constexpr f32 SCENE_DEMO_FX_POD_AT[3] = {0.0f, 0.4f, 0.0f};
+constexpr f32 SCENE_DEMO_FX_SHIP_AT[3] = {0.0f, 2.2f, -0.5f};
+// The effect-free scene, then one scene for each row.
+std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length);
+
 // A scene of objects of nodes nodes each, every channel keyed every
 // key_step ticks over length (benchmarks and fuzz seeds).
 scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
 
 // Stage 0's models for the cut-scene effects ("st000.gma"): the pieces a
 // hull breaks into, two frame bars, the muzzle lights, the gun and its
-// beam, the storm's smoke, a flare on a pod and the core's 26 pieces,
-// "CORE_BROKEN_A" to "CORE_BROKEN_Z": plates on a sphere of radius 4.5
+// beam, the storm's smoke, a flare on a pod, a ship's hull and its shadow
+// and the core's
+// 26 pieces, "CORE_BROKEN_A" to "CORE_BROKEN_Z": plates on a sphere of radius 4.5
 // about (0, 101.5, 0) toward the cube's 26 directions, x, y, z each from
 // -1 to 1 in that order. The stage names none of them itself.
 std::vector<gma_model> scene_demo_stage_models();
+// Stage 0's pictures ("st000.tpl"): the ship's soft round shadow, which
+// "NODISP_SHIPSHADOW" names.
+std::vector<u8> scene_demo_stage_textures();

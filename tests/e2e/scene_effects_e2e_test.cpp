@@ -1,0 +1,222 @@
+// The close of the story's second world (the scene viewer's "AUTHOR_2",
+// played headless from the debug start menu): after the core's breakup the
+// same short scene of the two characters plays once without an effect and
+// then once with each effect type. A frame of each is compared with the
+// effect-free scene's frame at the same tick of its own clock: what the
+// effect changed must be where and as the effect shows. The cast keeps its
+// pose from scene to scene, so the characters (warm colours, their white
+// hands and feet) and a rim about them are left out of the comparison
+// except where a row's box holds none of them.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::road::frame_after_demo;
+
+// Past the title to the debug start menu's "AUTHOR MODE", then to AUTHOR_2.
+std::string to_the_second_world_close() {
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
+    for (int i = 0; i < 3; ++i)
+        s += "+2 0 down\n+2 0\n";
+    return s + "+4 0 cross\n+2 0\n+20 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n";
+}
+
+// Each effect scene's first tick, after Start on the demo: one scene every 76 ticks, the last two
+// after the author's longer waits; the effect-free scene is the one before the first.
+constexpr int FX_STARTS[] = {600,  676,  752,  828,  904,  980,  1056,
+                             1132, 1208, 1284, 1360, 1436, 1526, 1602};
+constexpr int FX_BASE_START = FX_STARTS[0] - 76;
+constexpr int FX_SCENE_TICKS = 76;
+// Odd ticks into each scene, which the frames show: early (the characters
+// far apart, the shake strong) and halfway.
+constexpr int EARLY = 11, HALFWAY = 41;
+
+int frame_at(int start, int t) {
+    return frame_after_demo(start + t);
+}
+
+// The characters of a picture, with a rim of four pixels about them.
+std::vector<u8> cast_of(const std::vector<u8>& rgba, unsigned w, unsigned h) {
+    constexpr int RIM = 4;
+    std::vector<u8> cast(size_t(w) * h, 0);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const u8* p = &rgba[(size_t(y) * w + x) * 4];
+            const bool warm = p[0] > p[2] + 10, white = std::min({p[0], p[1], p[2]}) > 200;
+            if (!warm && !white) continue;
+            for (int yy = std::max(0, int(y) - RIM); yy <= std::min(int(h) - 1, int(y) + RIM); ++yy)
+                for (int xx = std::max(0, int(x) - RIM); xx <= std::min(int(w) - 1, int(x) + RIM);
+                     ++xx)
+                    cast[size_t(yy) * w + size_t(xx)] = 1;
+        }
+    return cast;
+}
+
+struct fx_row {
+    int type;
+    const char* what;
+    int at;                // ticks into the scene
+    e2e::frame_region box; // where it is compared
+    bool without_cast;     // the characters and their rim left out
+    int least, most;       // pixels changed by more than 8 in a channel
+};
+
+// Pixels of the box that differ by more than 8 in a channel between the
+// effect's frame and the effect-free one.
+int changed(const std::string& shots, int frame, int base, const fx_row& row) {
+    unsigned w = 0, h = 0, bw = 0, bh = 0;
+    const std::vector<u8> a = e2e::frame_rgba(shots, frame, &w, &h);
+    const std::vector<u8> b = e2e::frame_rgba(shots, base, &bw, &bh);
+    if (a.empty() || w != bw || h != bh) return -1;
+    const std::vector<u8> ca = cast_of(a, w, h), cb = cast_of(b, w, h);
+    int n = 0;
+    for (unsigned y = row.box.y0; y < row.box.y1 && y < h; ++y)
+        for (unsigned x = row.box.x0; x < row.box.x1 && x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            if (row.without_cast && (ca[i] || cb[i])) continue;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a[i * 4 + c] - b[i * 4 + c]) > 8) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+constexpr e2e::frame_region WHOLE = {0, 0, 640, 480};
+// Between the characters early on, on the floor about the origin.
+constexpr e2e::frame_region MIDDLE = {230, 200, 420, 360};
+constexpr int ANY = 1 << 30;
+
+// In the order of the scenes.
+const fx_row FX_ROWS[] = {
+    // The ship's soft shadow on the floor about the origin.
+    {4, "ship shadow", EARLY, MIDDLE, false, 3000, ANY},
+    // Ground smoke and blown puffs about both characters' feet.
+    {6, "storm wind", HALFWAY, WHOLE, true, 30000, ANY},
+    // Joint 1's floor light at 0.025 of a character's scale: smaller than
+    // the rim about the character's feet from this camera.
+    {1, "body glow", HALFWAY, WHOLE, true, 0, 0},
+    // The bright floor glow, seventy times as large, about the second's feet.
+    {48, "bright body glow", EARLY, WHOLE, true, 1000, ANY},
+    // Dust settles only over the backgrounds with a ground (types 40, 29
+    // and 11); the scenes play over stage 0's, so none rises.
+    {15, "dust", HALFWAY, WHOLE, true, 0, 0},
+    {50, "fine dust", HALFWAY, WHOLE, true, 0, 0},
+    // The hand's trail and the feet's trails as the characters walk.
+    {16, "hand trail", HALFWAY, WHOLE, true, 150, ANY},
+    {19, "foot trails", HALFWAY, WHOLE, true, 100, ANY},
+    // Sparks come from the hands only in the motions of their windows,
+    // which the cast's cues never play.
+    {25, "hand sparks", HALFWAY, WHOLE, true, 0, 0},
+    // The flare's source glowing at the pod between the characters.
+    {47, "lens flare", EARLY, MIDDLE, false, 3000, ANY},
+    // The screen effects change the whole picture.
+    {39, "screen fall", EARLY, WHOLE, false, 150000, ANY},
+    {41, "screen swirl", EARLY, WHOLE, false, 150000, ANY},
+    {42, "screen shake", EARLY, WHOLE, false, 20000, ANY},
+    {49, "screen jolt", EARLY, WHOLE, false, 50000, ANY},
+};
+static_assert(std::size(FX_ROWS) == std::size(FX_STARTS));
+
+TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), to_the_second_world_close());
+    const std::string shots = dir.path().string() + "/shots";
+    std::string frames = std::to_string(frame_at(FX_BASE_START, EARLY)) + "," +
+                         std::to_string(frame_at(FX_BASE_START, HALFWAY));
+    for (size_t i = 0; i < std::size(FX_ROWS); ++i)
+        frames += "," + std::to_string(frame_at(FX_STARTS[i], FX_ROWS[i].at));
+    const int last = frame_at(FX_STARTS[std::size(FX_STARTS) - 1], FX_SCENE_TICKS);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                       " --headless --seed 3 --dip DEBUG --trace-scene-fx --trace-scene-points "
+                       "--frames " +
+                       std::to_string(last) + " --input " + script + " --shots " + shots +
+                       " --shot-frames " + frames);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+
+    // The scenes start where the frames expect them: the first character
+    // is back at x -1.4 on each scene's first tick that the trace shows
+    // (it shows the ticks while a record lives: not the effect-free scene).
+    std::vector<int> starts;
+    double was = -2.0;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned t = 0;
+        int slot = 0;
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t,
+                        &slot, &x, &y, &z) != 5 ||
+            !(x < -0.3 && x > -2.0))
+            continue;
+        if (x < was - 0.3) starts.push_back(int(t) - int(e2e::road::MOVIE_START_TICK));
+        was = x;
+    }
+    ASSERT_EQ(starts, std::vector<int>(std::begin(FX_STARTS), std::end(FX_STARTS)));
+
+    // Every scene made its record: from the first effect scene to the end
+    // of the last, one record lives all along.
+    in.clear();
+    in.str(r.output);
+    int lines = 0;
+    while (std::getline(in, line)) {
+        unsigned t = 0;
+        int records = 0, effects = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-fx records %d effects %d", &t, &records,
+                        &effects) != 3)
+            continue;
+        const int at = int(t) - int(e2e::road::MOVIE_START_TICK);
+        if (at < FX_STARTS[0] || at > FX_STARTS[std::size(FX_STARTS) - 1] + FX_SCENE_TICKS - 4)
+            continue;
+        EXPECT_EQ(records, 1) << "tick " << at;
+        ++lines;
+    }
+    EXPECT_GT(lines, 0);
+
+    for (size_t i = 0; i < std::size(FX_ROWS); ++i) {
+        const fx_row& row = FX_ROWS[i];
+        const int n =
+            changed(shots, frame_at(FX_STARTS[i], row.at), frame_at(FX_BASE_START, row.at), row);
+        EXPECT_GE(n, row.least) << row.type << " " << row.what;
+        EXPECT_LE(n, row.most) << row.type << " " << row.what;
+    }
+
+    // The shadow keeps the share of the floor its colour (106, 104, 96)
+    // gives at its opaque centre, where the origin lands on the screen.
+    const int shadow = frame_at(FX_STARTS[0], EARLY), base = frame_at(FX_BASE_START, EARLY);
+    const e2e::pixel floor = e2e::pixel_of(shots, base, 320, 318),
+                     shaded = e2e::pixel_of(shots, shadow, 320, 318);
+    EXPECT_NEAR(shaded.r, floor.r * 106.0 / 255.0, 2.0) << floor.r;
+    EXPECT_NEAR(shaded.g, floor.g * 106.0 / 255.0, 2.0) << floor.g;
+    EXPECT_NEAR(shaded.b, floor.b * 106.0 / 255.0, 2.0) << floor.b;
+    // Farther out its picture fades: the floor keeps more of itself.
+    const e2e::pixel rim = e2e::pixel_of(shots, shadow, 260, 318);
+    EXPECT_GT(rim.b, shaded.b + 5);
+    EXPECT_LT(rim.b, floor.b - 5);
+
+    // The swirl's copy is tinted (192, 128, 0) at first: what it lays over
+    // the black bar above the picture is red before green and no blue.
+    const int swirl = frame_at(FX_STARTS[11], EARLY);
+    int warm = 0;
+    for (unsigned x = 0; x < 640; x += 8) {
+        const e2e::pixel p = e2e::pixel_of(shots, swirl, x, 10);
+        EXPECT_EQ(p.b, 0) << x;
+        EXPECT_GE(p.r, p.g) << x;
+        warm += p.r > p.g;
+    }
+    EXPECT_GT(warm, 20);
+}
+
+} // namespace
