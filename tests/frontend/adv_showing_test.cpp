@@ -258,10 +258,11 @@ TEST_F(AdvShowing, OneReplayIsShownWithReadyGoThenTheBoardsThenTheLogos) {
     // showing, under READY and GO, places none.
     for (s32 i = ready; i < ranking_init; ++i)
         ASSERT_EQ(ticks[size_t(i)].attenuation, -1.0f) << i;
+    // (The SOUND event the showing restarts runs from the tick after.)
     s32 surround_from = -1;
     for (s32 i = boards; i < logo; ++i) {
         if (ticks[size_t(i)].slot != r.shown && surround_from < 0) surround_from = i;
-        if (surround_from >= 0) {
+        if (surround_from >= 0 && i > surround_from) {
             ASSERT_GE(ticks[size_t(i)].attenuation, 0.0f) << i;
             ASSERT_LE(ticks[size_t(i)].attenuation, 1.0f) << i;
         }

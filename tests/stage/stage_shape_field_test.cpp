@@ -59,10 +59,12 @@ TEST_F(StageShapeField, TheFieldIsDeformedAtTheClockAndCollidedWhereItIsDrawn) {
             tilt = std::max(tilt, std::fabs(v.normal[0]) + std::fabs(v.normal[2]));
             heights.push_back(v.pos[1]);
         }
-        // Ripples of up to half a unit near the middle, bending the normals.
-        EXPECT_GT(hi, 0.2f);
+        // Troughs of up to half a unit near the middle (the surface moves
+        // only in the half of each wave the front has passed, where the
+        // sine is negative), bending the normals.
         EXPECT_LT(lo, -0.2f);
-        EXPECT_LE(hi, 0.5f);
+        EXPECT_GE(lo, -0.5f);
+        EXPECT_LE(hi, 0.0f);
         EXPECT_GT(tilt, 0.1f);
         // The next clock moves them.
         if (!previous.empty()) EXPECT_NE(heights, previous);

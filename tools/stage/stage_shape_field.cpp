@@ -12,8 +12,10 @@ stage_course_floor stage_shape_field_floor() {
     m.wall(h, -h, h, h, -1, 1);
     m.wall(-h, -h, -4, -h, -1, 1);
     m.wall(4, -h, h, -h, -1, 1);
-    m.piece(-4, -30, 4, -10, 0, 0);
-    m.goal(-24, 0);
+    m.piece(-4, -20, 4, -10, 0, 0);
+    // The goal stands on the field: a ball rolling off the ripples onto the
+    // plate's edge is thrown up, over a goal on the plate.
+    m.goal(-8, 0);
     // The game counts stage 892 among its bonus floors: taking every banana
     // ends it. They ride the ripples on the field, off the straight way to
     // the goal but for the one in the middle.

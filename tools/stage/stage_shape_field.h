@@ -1,8 +1,9 @@
 // The shape-field floor: stage 892, whose floor is a square of 20 x 20 that
 // ripples outwards from its middle (the game deforms the NL model named here
 // and collides the ball with the same surface). The ball starts on the
-// field, fenced low on every side but the way on, and crosses it to a plate
-// beyond, where the goal stands. The game plays stage 892 as a bonus floor:
+// field, fenced low on every side but the way on to a plate beyond, and
+// crosses it to the goal near its far side. The game plays stage 892 as a
+// bonus floor:
 // taking the five bananas on the field ends it too.
 #pragma once
 #include "nl/nl_writer.h"
@@ -17,7 +18,7 @@ inline constexpr f32 STAGE_SHAPE_FIELD_HALF = 10.0f;
 // shape's name.
 inline constexpr const char* STAGE_SHAPE_FIELD_MODEL = "892_SHAPE_STAGE134";
 
-// Start (0, 0.5, 8) on the field, goal (0, 0, -24) on the plate beyond it,
+// Start (0, 0.5, 8) and goal (0, 0, -8) on the field, a plate beyond it;
 // bananas at the field's middle and at (+-5, 4) and (+-5, -5).
 stage_course_floor stage_shape_field_floor();
 
