@@ -14,10 +14,12 @@
 #include "render/gs_texture.h"
 #include "render/light.h"
 #include "render/line3d.h"
+#include "render/model_helpers.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qedisp.h"
 #include "render/qeload.h"
+#include "render/world_draw.h"
 #include "world/ball_record.h"
 #include "world/view_frustum.h"
 
@@ -29,6 +31,8 @@ u32 ape_draw_layer = APE_DRAW_LAYER_BIT;
 namespace {
 
 constexpr f32 DEG = 182.04445f;
+// Set while the world draw draws the pass cut by the stage's clip planes.
+constexpr u32 APE_CLIP_PLANE_PASS = 0x4;
 
 s16 angle_of(f32 degrees) {
     return s16(s32(degrees * DEG));
@@ -285,6 +289,9 @@ void ape_draw(ape* a) {
         return;
     }
     if (a->flags & APE_FLAG_HIDDEN) return;
+    // In the pass cut by the stage's clip plane, an ape behind the plane
+    // would show through the surface it lies under.
+    if ((draw_pass_flags & APE_CLIP_PLANE_PASS) && plane_dist_b(&a->position) < 0.0f) return;
     f32 alpha = a->slot >= 0 && a->slot < APE_SLOTS ? ape_slot_alpha[a->slot] : 1.0f;
     if (alpha >= 1.0f && !(a->flags & APE_FLAG_TRANSLUCENT)) {
         ape_draw_model(a, 1.0f);

@@ -12,6 +12,7 @@
 #include "core/memory/timer_list.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "stage/goal_score.h"
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
 #include "world/ball_record.h"
@@ -100,7 +101,7 @@ void ball_init() {
     setup_row_in_force = ball_setup_row(mode.game_kind);
     ball_setup = &setup_row_in_force;
     ball_post_mode_hook = nullptr;
-    ball_counter[0] = ball_counter[1] = 0;
+    ball_counter_clear();
     for (s32& h : ball_node_handles)
         h = -1;
     ball_services_hook();
@@ -198,7 +199,7 @@ void ball_main() {
         nowball = &ball_pool[cp];
     else
         nowball = &ball_pool[0];
-    ++ball_counter[0];
+    ball_counter_tick();
 }
 
 void ball_free(s32 slot) {
@@ -217,7 +218,7 @@ void ball_free_all() {
 }
 
 void ball_dest(s32) {
-    ball_counter[0] = ball_counter[1] = 0;
+    ball_counter_clear2();
     ball_free_all();
     for (s32 i = BALL_NODE_HANDLES - 1; i >= 0; --i) {
         if (ball_node_handles[i] >= 0) timer_list_remove(ball_node_handles[i]);

@@ -20,6 +20,7 @@
 #include "render/sprite.h"
 #include "save/recplay.h"
 #include "sound/sound_request.h"
+#include "sound/sound_surround.h"
 #include "save/replay_demo.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
@@ -345,6 +346,9 @@ void next_showing() {
         event_init(e);
     create_showing_ball();
     showing_render_effect();
+    // Behind the boards no player steers: the showing's sounds are placed
+    // for the one camera that follows the ball.
+    sound_surround_single_set(1);
     light_reset(stage_id);
     ball_pool[0].mode = BALL_MODE_PLAYBACK;
     if (mode.timer > BOARD_TICKS) {

@@ -148,6 +148,12 @@ void check_display_data(const reloc_image* img, u64 data, u32 size) {
     }
 }
 
+void check_object_name(const reloc_image* img, u64 at) {
+    if (at >= img->size || !std::memchr(img->base + at, 0, img->size - at))
+        reloc_fail(img, "the object's name at offset %llu runs past the end of the file",
+                   (unsigned long long)at);
+}
+
 void check_object(reloc_image* img, nl_object* obj) {
     u64 at = reloc_offset_of(img, obj) + sizeof(nl_object);
     u32 flags = obj->flags & ~NL_OBJ_RUNTIME;
@@ -193,6 +199,10 @@ nl_model* nl_model_relocate(const char* name, u8* image, u32 size) {
         // The loader writes the object's flags: its head lies on no other part.
         reloc_claim_span(&img, offset, sizeof(nl_object), "object");
         u32* before = reloc_array<u32>(&img, offset - 8, 2, "words before the object");
+        // The first word leads to the object's name, or back to the object
+        // when it has none: a name must end inside the file, since the
+        // game reads it as a string.
+        if (before[0] && before[0] != offset) check_object_name(&img, before[0]);
         relocate_loose(&img, &before[0], "word before the object");
         relocate_loose(&img, &before[1], "word before the object");
         if (obj->empty != NL_EMPTY_OBJECT) check_object(&img, obj);

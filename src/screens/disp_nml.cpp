@@ -1,11 +1,13 @@
 // The layout of the heads-up display for the current game kind, player
 // count and split-screen layout.
+#include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "render/text.h"
 #include "screens/disp_nml.h"
 #include "screens/banner.h"
 #include "screens/screen_quad.h"
 #include "screens/stage_title.h"
+#include "stage/course.h"
 #include "stage/info.h"
 
 namespace {
@@ -81,9 +83,26 @@ void layout() {
     disp_nml_time_req(320, 195);
 }
 
+// The developer's course overlay: where the course has taken the player and
+// where its branches lead (drawn while DIP_DISP is on too).
+void course_debug_sprite() {
+    if (mode.game_kind != GAME_KIND_CHALLENGE || !(dip_switch & DIP_DEBUG)) return;
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->kind = SPRITE_KIND_TEXT;
+    s->x = 100;
+    s->y = 440;
+    s->font = FONT_ASCII;
+    s->align = 2;
+    s->scale_x = s->scale_y = 1.5f;
+    s->draw = clear_sprite_draw;
+    sprite_set_text(s, "course");
+}
+
 } // namespace
 
 void disp_nml_init() {
     layout();
+    course_debug_sprite();
     final_line();
 }

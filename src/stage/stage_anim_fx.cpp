@@ -217,20 +217,3 @@ void stage_group_pos(f32 centre[3], f32* radius) {
     });
     *radius = 0.75f * best;
 }
-
-void stage_shape_list_setup() {
-    for (stage_shape_hook& e : stage_shape_hooks) {
-        e.source = nullptr;
-        e.copy = nullptr;
-    }
-    // Only stage 892 deforms models, and only NL models of its packs; until
-    // those packs hold models no entry finds a source and nothing is copied.
-}
-
-void stage_shapes_update() {
-    for (stage_shape_hook& e : stage_shape_hooks) {
-        if (!e.name || !e.copy) continue;
-        // The copy is refreshed from its source when the NL models carry
-        // vertex blocks.
-    }
-}

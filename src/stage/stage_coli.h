@@ -144,8 +144,8 @@ extern const coli_tri coli_debug_triangle;
 
 // The deformable floor of stage 892: for a point (stage frame) the surface
 // point below it (its height in y) and, when normal is not null, its normal;
-// 0 off the field. Null on every other stage: the party game whose stage it
-// is sets it, and our stand-in of that game does not play there.
+// 0 off the field. Set by the stage loader while stage 892 is loaded, null
+// on every other stage.
 typedef s32 (*coli_shape_surface_fn)(const f32 point[3], f32 out[3], f32* normal);
 extern coli_shape_surface_fn stage_shape_surface;
 

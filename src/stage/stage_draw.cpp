@@ -363,6 +363,7 @@ void stage_main_pass() {
         draw_placed_models(g, h);
     }
     stage_special_draw();
+    stage_shapes_draw();
     stage_blur_draw();
     if ((stage_state.flags & STAGE_HAS_LATE_MODELS) || (dip_switch & DIP_STCOLI)) {
         stage_late_pass_queue();

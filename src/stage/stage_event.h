@@ -163,7 +163,15 @@ void shape_stage134_deform_pos(f32 pos[3], f32 c);
 void shape_stage134_deform_normal(f32 pos[3], f32 normal[3], f32 c);
 // 1 with the surface point and normal (may be null) under p; 0 off the floor.
 s32 shape_stage134_surface(const f32 p[3], f32 out[3], f32* normal, f32 c);
-// The shape list of the loaded stage (stage 892 only).
+// The shape list of the loaded stage (stage 892 only): each entry's source
+// model found by name in the loaded NL packs and copied, and the collision's
+// surface query pointed at the field.
 void stage_shape_list_setup();
+// The list emptied, before the models it points into are freed.
+void stage_shape_list_clear();
 // Each shape with a copy: the source vertices copied and deformed.
 void stage_shapes_update();
+// Each shape with a copy drawn under the view matrix.
+void stage_shapes_draw();
+// The room the copies are taken from, downwards from its top.
+constexpr u32 STAGE_SHAPE_WORK_SIZE = 64 * 1024;

@@ -108,6 +108,7 @@ void free_stage_models() {
     stage_tpl = nullptr;
     stage_gma = nullptr;
     qeSetFreeHook(old);
+    stage_shape_list_clear(); // it points into the NL pack freed here
     nl_slot_free(&stage_nl_slot);
     stcoli_free();
     OSSetCurrentHeap(previous);

@@ -19,7 +19,8 @@ extern bool ball_ultimate_course;
 extern s32 ball_ultimate_start_lives;
 extern s32 ball_ultimate_banana_total;
 
-// The shared two-word ball counter that INFO reads.
+// The ball countdown block: {countdown, flag}. The modes set it; the BALL
+// event counts it down and clears the flag when it runs out.
 extern s32 ball_counter[2];
 
 // Sound requests and the floor screens' notices (null: nothing happens).

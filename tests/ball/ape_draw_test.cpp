@@ -4,6 +4,8 @@
 // the goldens pin the rest.
 #include "ball/ape_fixture.h"
 #include "ball/ape_in_ball.h"
+#include "render/model_helpers.h"
+#include "render/world_draw.h"
 
 #include <cmath>
 
@@ -85,6 +87,39 @@ TEST_F(ApeDraw, HiddenApesAndOtherCamerasDrawNothing) {
     // Behind the camera: out of view.
     a->position.z = 3.0f;
     EXPECT_EQ(lit_rows(draw(a)).first, -1);
+}
+
+// In the pass cut by the stage's clip planes an ape behind plane B (the ape
+// at z = -2.5) is not drawn, whether it would draw at once or queued; in
+// front of it, or outside that pass, it is.
+TEST_F(ApeDraw, ApesBehindTheClipPlaneAreNotDrawnInItsPass) {
+    struct row {
+        u32 pass_flags;
+        f32 normal_z; // plane B through (0, 0, -2) facing +z or -z
+        f32 alpha;
+        bool drawn;
+    };
+    const row rows[] = {
+        {0x4, 1.0f, 1.0f, false}, {0x4, 1.0f, 0.5f, false}, {0x4, -1.0f, 1.0f, true},
+        {0x4, -1.0f, 0.5f, true}, {0x0, 1.0f, 1.0f, true},
+    };
+    const u32 kept_flags = draw_pass_flags;
+    const draw_plane kept_plane = draw_plane_b;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.pass_flags << " " << r.normal_z << " " << r.alpha);
+        draw_plane_b = {{0, 0, -2.0f}, {0, 0, r.normal_z}};
+        ape_slot_alpha[a->slot] = r.alpha;
+        begin_frame();
+        mtx_a_identity();
+        mtx_a_to_mtx_b();
+        draw_pass_flags = r.pass_flags;
+        ape_draw(a);
+        draw_pass_flags = kept_flags;
+        end_frame();
+        EXPECT_EQ(lit_rows(drawn_frame()).first >= 0, r.drawn);
+    }
+    draw_plane_b = kept_plane;
+    ape_slot_alpha[a->slot] = 1.0f;
 }
 
 TEST_F(ApeDraw, TranslucentApesAreQueuedByDepthNotDrawnAtOnce) {

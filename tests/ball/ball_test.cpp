@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace test_support;
@@ -110,6 +111,35 @@ TEST_F(ball_event_test, ParkedAndFreeBallsAreSkippedAndPauseHoldsAll) {
     ball_main(); // no stage: it falls freely
     EXPECT_FLOAT_EQ(b.position.y, 100.0f - G50);
     EXPECT_EQ(b.physics_ticks, 1);
+}
+
+// The countdown block a mode sets runs down with the BALL event's ticks (not
+// while the debug pause holds them) and its flag drops when it runs out; the
+// event's start and end clear it.
+TEST_F(ball_event_test, TheCountdownBlockRunsDownAndDropsItsFlag) {
+    ball_counter[0] = 3;
+    ball_counter[1] = 1;
+    debug_flags = DEBUG_FLAG_PAUSE;
+    ball_main();
+    EXPECT_EQ(ball_counter[0], 3);
+    debug_flags = 0;
+    const s32 left[] = {2, 1, 0, -1};
+    const s32 flag[] = {1, 1, 0, 0};
+    for (size_t i = 0; i < std::size(left); ++i) {
+        ball_main();
+        EXPECT_EQ(ball_counter[0], left[i]) << i;
+        EXPECT_EQ(ball_counter[1], flag[i]) << i;
+    }
+    ball_counter[0] = 5;
+    ball_counter[1] = 1;
+    ball_dest(0);
+    EXPECT_EQ(ball_counter[0], 0);
+    EXPECT_EQ(ball_counter[1], 0);
+    ball_counter[0] = 5;
+    ball_counter[1] = 1;
+    ball_init();
+    EXPECT_EQ(ball_counter[0], 0);
+    EXPECT_EQ(ball_counter[1], 0);
 }
 
 TEST_F(ball_event_test, BananasByGameKind) {

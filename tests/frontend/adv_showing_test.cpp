@@ -19,6 +19,7 @@
 #include "save/replay_demo.h"
 #include "screens/ranking_board.h"
 #include "screens/replay_banner.h"
+#include "sound/sound_surround.h"
 #include "stage/info.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"
@@ -44,6 +45,7 @@ struct tick_state {
     f32 position;
     u32 info_flags;
     u8 board_shown, banner_shown;
+    f32 attenuation; // Auto Surround's for player slot 0 (-1: none)
 };
 std::vector<tick_state> ticks;
 bool recording;
@@ -70,7 +72,8 @@ void after_mode_step(const char* step) {
         }
     ticks.push_back({sub_mode, mode.timer, mode.timer2, ball_pool[0].mode, adv_replay_shown,
                      adv_replay_next, replay_playback.slot[0], replay_playback.position,
-                     info.flags, ranking_board.shown, replay_banner.shown});
+                     info.flags, ranking_board.shown, replay_banner.shown,
+                     surround_attenuation[0]});
 }
 
 class AdvShowing : public testing::Test {
@@ -250,6 +253,21 @@ TEST_F(AdvShowing, OneReplayIsShownWithReadyGoThenTheBoardsThenTheLogos) {
     for (s32 i = boards; i < logo && behind < 0; ++i)
         if (ticks[size_t(i)].slot != r.shown) behind = ticks[size_t(i)].slot;
     EXPECT_EQ(behind, want_next);
+    // The showings behind the boards place their sounds for the one camera
+    // that follows the ball (single-listener Auto Surround); the first
+    // showing, under READY and GO, places none.
+    for (s32 i = ready; i < ranking_init; ++i)
+        ASSERT_EQ(ticks[size_t(i)].attenuation, -1.0f) << i;
+    // (The SOUND event the showing restarts runs from the tick after.)
+    s32 surround_from = -1;
+    for (s32 i = boards; i < logo; ++i) {
+        if (ticks[size_t(i)].slot != r.shown && surround_from < 0) surround_from = i;
+        if (surround_from >= 0 && i > surround_from) {
+            ASSERT_GE(ticks[size_t(i)].attenuation, 0.0f) << i;
+            ASSERT_LE(ticks[size_t(i)].attenuation, 1.0f) << i;
+        }
+    }
+    EXPECT_GE(surround_from, 0);
 
     // Then the logos on white: the maker's orange strip centred at
     // (320, 115), the dark blue plate centred at (320, 240).

@@ -340,8 +340,6 @@ const unowned_hook unowned[] = {
     {"camera_mode_module_hook", "a party game's own camera modes: no stand-in has any"},
     {"ball_post_mode_hook", "a party game's pass after the ball modes: no stand-in has one"},
     {"item_pre_hook", "a party game's pass before the items: no stand-in has one"},
-    {"stage_shape_surface",
-     "the deformable field of a party game's stage 892: no stand-in plays on it"},
 
     // Set while their owner runs.
     {"bt_baseball_game_end_query", "the baseball and tennis stand-ins, while their match plays"},
@@ -349,6 +347,7 @@ const unowned_hook unowned[] = {
     {"bt_tennis_banner_query", "the baseball and tennis stand-ins, while their match plays"},
     {"bt_tennis_plate_query", "the baseball and tennis stand-ins, while their match plays"},
     {"ambience_hook", "the ambience row of the game kind, chosen when its sounds start"},
+    {"stage_shape_surface", "the stage loader, while stage 892 and its shape field are loaded"},
     {"debug_pages.ape_info", "the debug menu, when it first builds its pages"},
     {"debug_pages.memcard_data", "the debug menu, when it first builds its pages"},
     {"sky_hook", "the background's sky row, chosen when the background starts"},

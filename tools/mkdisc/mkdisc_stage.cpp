@@ -5,6 +5,7 @@
 // language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
+#include "lz/lz_pack.h"
 #include "background/background.h"
 #include "bg/bg_textures.h"
 #include "bg/bg_writer.h"
@@ -12,6 +13,7 @@
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
 #include "stage/stage_preview.h"
+#include "stage/stage_shape_field.h"
 #include "stage/stage_pass_models.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
@@ -82,6 +84,9 @@ const stage_names names_table[] = {
     {13,
      {"Ember Field", "Glutfeld", "Champ de braises", "Campo de brasas", "Campo di braci",
       game_text<"ひのこのはら">}},
+    {892,
+     {"Ripple Field", "Wellenfeld", "Champ d'ondes", "Campo de ondas", "Campo di onde",
+      game_text<"なみのはら">}},
     {402,
      {"Long Step", "Lange Stufe", "Longue marche", game_text<"Escalón largo">, "Gradino lungo",
       game_text<"ながいだん">}},
@@ -154,6 +159,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
             floors.push_back(id);
     for (const stage_family_ref& ref : stage_family_floors())
         floors.push_back(ref.id);
+    floors.push_back(STAGE_SHAPE_FIELD_ID);
     const std::vector<u8> pictures = bg_textures_tpl();
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
@@ -186,6 +192,13 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         stage.files.push_back({gct, stage_preview_file(f)});
     }
     stage.files.push_back({stage_file_name(TITLE_BACKDROP_STAGE), title_backdrop_floor().file()});
+    // The shape field's floor is a model of the stage's NL pack, which the
+    // game deforms; untextured, so any picture serves its texture file.
+    char nl_models[32], nl_textures[32];
+    std::snprintf(nl_models, sizeof nl_models, "st%03d.lz", STAGE_SHAPE_FIELD_ID);
+    std::snprintf(nl_textures, sizeof nl_textures, "st%03d_p.lz", STAGE_SHAPE_FIELD_ID);
+    stage.files.push_back({nl_models, lz_pack(nl_build(stage_shape_field_objects()))});
+    stage.files.push_back({nl_textures, lz_pack(tpl_make_demo_common())});
     desc->packs.push_back(std::move(stage));
 
     static const char* const files[LANGUAGES] = {"usa.str", "ger.str", "fra.str",

@@ -112,14 +112,17 @@ std::vector<u8> nl_build(const std::vector<nl_object_desc>& objects) {
     for (size_t i = 0; i < objects.size(); ++i)
         o.word(0);
     o.word(0);
-    std::vector<u32> object_at;
+    std::vector<u32> object_at, name_word;
     for (size_t i = 0; i < objects.size(); ++i) {
         const nl_object_desc& obj = objects[i];
+        // The first word before an object leads to its name; an object
+        // without a name points it at itself.
         const u32 before = o.size();
         o.word(0);
         o.word(0);
         const u32 at = o.size();
         object_at.push_back(at);
+        name_word.push_back(before);
         o.put(before, at);
         o.put(4 + 4 * u32(i), at);
         o.word(obj.empty ? 0xffffffff : 0);
@@ -130,6 +133,15 @@ std::vector<u8> nl_build(const std::vector<nl_object_desc>& objects) {
         for (const nl_mesh_desc& m : obj.meshes)
             write_mesh(o, m);
         o.word(0); // end of the meshes
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].name.empty()) continue;
+        o.put(name_word[i], o.size());
+        std::string text = objects[i].name;
+        text.push_back('\0');
+        while (text.size() % 4)
+            text.push_back('\0');
+        o.bytes.insert(o.bytes.end(), text.begin(), text.end());
     }
     // One record naming the first object, with one pair.
     if (!object_at.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/types.h"
 
+#include <string>
 #include <vector>
 
 struct nl_vtx {
@@ -38,6 +39,9 @@ struct nl_mesh_desc {
 };
 
 struct nl_object_desc {
+    // Looked up by the game where it asks for a model by name (stage 892's
+    // shape field); empty: the object has no name.
+    std::string name;
     bool empty = false;
     bool prelit = false;
     f32 centre[3] = {0, 0, 0};

@@ -1,6 +1,7 @@
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
 #include "stage/stage_floor_maker.h"
+#include "stage/stage_shape_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +317,8 @@ stage_course_floor stage_course_make(s32 id) {
         return floor_name_entry();
     case STAGE_RING_ID:
         return floor_ring();
+    case STAGE_SHAPE_FIELD_ID:
+        return stage_shape_field_floor();
     default:
         break;
     }
@@ -335,7 +338,7 @@ bool stage_course_hand_made(s32 id) {
     };
     return in(stage_course_ids) || in(stage_demo_ids) || stage_beginner_design(id) != 0 ||
            stage_gallery_floor(id) || id == STAGE_CONTROLS_ID || id == STAGE_NAME_ENTRY_ID ||
-           id == STAGE_RING_ID || id == 0 || id == 1 || id == 150;
+           id == STAGE_RING_ID || id == STAGE_SHAPE_FIELD_ID || id == 0 || id == 1 || id == 150;
 }
 
 std::vector<gma_model> stage_course_models(const stage_course_floor& f) {

@@ -62,8 +62,9 @@ inline constexpr stage_gallery_row stage_gallery_rows[] = {
 bool stage_gallery_floor(s32 id);
 
 // Whether a floor of our own making serves the stage id: the courses'
-// designs, the demo's, controls', name entry's and ring floors, the
-// gallery's, the first stages 0 and 1 and the title's backdrop 150. Every
+// designs, the demo's, controls', name entry's, ring and shape-field
+// floors, the gallery's, the first stages 0 and 1 and the title's backdrop
+// 150. Every
 // other id a course or the story names is a family floor.
 bool stage_course_hand_made(s32 id);
 
@@ -93,7 +94,8 @@ struct stage_course_floor {
 
 // The floor of that id (one of stage_course_ids, stage_beginner_ids,
 // stage_demo_ids, STAGE_FIRST_STEPS_ID, STAGE_CONTROLS_ID,
-// STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a family floor); throws
+// STAGE_NAME_ENTRY_ID, STAGE_RING_ID, the shape field's (stage/
+// stage_shape_field.h) or a family floor); throws
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 

@@ -1,0 +1,65 @@
+#include "stage/stage_shape_field.h"
+#include "stage/stage_floor_maker.h"
+
+stage_course_floor stage_shape_field_floor() {
+    stage_floor_maker m(STAGE_SHAPE_FIELD_ID, "Ripple Field", 8, 0);
+    // The field itself has no triangles: the game's shape field is its floor.
+    // Its ripples run outwards, so a low fence keeps a ball left alone on
+    // it; the way on to the plate is open.
+    const f32 h = STAGE_SHAPE_FIELD_HALF;
+    m.wall(-h, h, h, h, -1, 1);
+    m.wall(-h, -h, -h, h, -1, 1);
+    m.wall(h, -h, h, h, -1, 1);
+    m.wall(-h, -h, -4, -h, -1, 1);
+    m.wall(4, -h, h, -h, -1, 1);
+    m.piece(-4, -20, 4, -10, 0, 0);
+    // The goal stands on the field: a ball rolling off the ripples onto the
+    // plate's edge is thrown up, over a goal on the plate.
+    m.goal(-8, 0);
+    // The game counts stage 892 among its bonus floors: taking every banana
+    // ends it. They ride the ripples on the field, off the straight way to
+    // the goal but for the one in the middle.
+    m.banana(0, 0, 0);
+    for (f32 x : {-5.0f, 5.0f})
+        for (f32 z : {4.0f, -5.0f})
+            m.banana(x, z, 0);
+    return m.done();
+}
+
+std::vector<nl_object_desc> stage_shape_field_objects() {
+    const s32 cells = s32(2 * STAGE_SHAPE_FIELD_HALF);
+    nl_object_desc field;
+    field.name = STAGE_SHAPE_FIELD_MODEL;
+    field.radius = 1.5f * STAGE_SHAPE_FIELD_HALF;
+    for (s32 shade = 0; shade < 2; ++shade) {
+        nl_block_desc block;
+        block.prim = NL_WRITE_TRIANGLES;
+        block.cull = 1; // the ripples show either side
+        auto corner = [](f32 x, f32 z) {
+            nl_vtx v;
+            v.pos[0] = x;
+            v.pos[1] = 0;
+            v.pos[2] = z;
+            return v;
+        };
+        for (s32 j = 0; j < cells; ++j) {
+            for (s32 i = 0; i < cells; ++i) {
+                if ((i + j) % 2 != shade) continue;
+                const f32 x0 = f32(i) - STAGE_SHAPE_FIELD_HALF, z0 = f32(j) - STAGE_SHAPE_FIELD_HALF;
+                const nl_vtx a = corner(x0, z0), b = corner(x0 + 1, z0), c = corner(x0 + 1, z0 + 1),
+                             d = corner(x0, z0 + 1);
+                block.verts.insert(block.verts.end(), {a, d, c, a, c, b});
+            }
+        }
+        nl_mesh_desc mesh;
+        mesh.texture = -1;
+        mesh.kind = -1; // lit: the ripples shade by their normals
+        mesh.ambient = 0.6f;
+        const f32 light[3] = {0.95f, 0.85f, 0.45f}, dark[3] = {0.25f, 0.45f, 0.75f};
+        for (s32 k = 0; k < 3; ++k)
+            mesh.diffuse[k] = shade == 0 ? light[k] : dark[k];
+        mesh.blocks = {block};
+        field.meshes.push_back(mesh);
+    }
+    return {field};
+}
