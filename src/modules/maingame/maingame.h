@@ -202,6 +202,13 @@ void maingame_goal_run_end();
 // character).
 void maingame_name_entry_run_end();
 
+// Practice's "RETRY?" after a floor ended without a goal
+// (maingame_retry.cpp): asked in place of a life lost; YES plays the floor
+// again, NO goes back to the stage select, QUIT to the selection menu.
+bool maingame_retry_asked();
+void maingame_retry_open();
+void maingame_retry_main();
+
 // The ring floor of the name-entry switch (maingame_ring.cpp): our own
 // floor with the 48 lettered buttons.
 constexpr s32 MAINGAME_RING_STAGE = 350;
