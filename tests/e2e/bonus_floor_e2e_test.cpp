@@ -256,10 +256,14 @@ TEST(RetryPromptEndToEnd, APracticeFloorFallenFromAsksRetryAndEachAnswerTakesIts
         EXPECT_LE(asked.front(), ASKED) << out;
         // No life lost, no continue offered: the question is practice's own.
         EXPECT_TRUE(e2e::ticks_of(r.trace, "SMD_GAME_CONTINUE_INIT").empty()) << out;
-        const std::vector<unsigned> arrived = e2e::ticks_of(r.trace, w.arrives);
-        ASSERT_FALSE(arrived.empty()) << out;
-        EXPECT_GT(arrived.front(), ANSWER) << out;
-        EXPECT_TRUE(e2e::ticks_of(r.trace, w.never).empty()) << out;
+        // The road taken after the answer (the stage select was on it
+        // before the floor).
+        const auto after_answer = [&](const char* sub) {
+            const std::vector<unsigned> at = e2e::ticks_of(r.trace, sub);
+            return std::count_if(at.begin(), at.end(), [](unsigned t) { return t > ANSWER; });
+        };
+        EXPECT_EQ(after_answer(w.arrives), 1) << out;
+        EXPECT_EQ(after_answer(w.never), 0) << out;
         if (std::string(w.name) == "NO") {
             // The words of the question, each in its own colour.
             EXPECT_GT(pixels_near(r.shots, prompt_frame, {200, 20, 440, 90}, 255, 200, 0), 400);
