@@ -31,6 +31,7 @@ struct maingame_work {
     s32 score;
     u8 started;                 // the first floor of the game is set up
     u8 end_saving;              // the game-end save's card job runs
+    u8 end_asking;              // the game-end save's question (autosave off)
     maingame_player players[4]; // the players of a game in turns
     s32 naming;                 // the next player the name entry may serve
     u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
@@ -214,9 +215,10 @@ void maingame_retry_main();
 constexpr s32 MAINGAME_RING_STAGE = 350;
 void maingame_ring_init();
 void maingame_ring_main();
-// The game-end save (maingame_save.cpp): starts the system data's quiet save
-// and answers true once its card job has ended, whatever its result; called
-// every tick until then.
+// The game-end save (maingame_save.cpp): starts the system data's save (with
+// autosave off after the player's YES on the "Save?" window; NO saves
+// nothing) and answers true once its card job has ended, whatever its
+// result; called every tick until then.
 bool maingame_end_save();
 
 // The pause menu's View stage (maingame_view.cpp): the VIEW event's functions

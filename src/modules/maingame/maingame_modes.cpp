@@ -468,7 +468,7 @@ void nameentry_init() {
 // The scene sets the frame timer to 0 when it is done; the next player's
 // scene or the game's save follows before the title comes back.
 void nameentry_main() {
-    if (!maingame.end_saving) {
+    if (!maingame.end_saving && !maingame.end_asking) {
         name_entry_main();
         if (mode.timer != 0) return;
         if (maingame_turn_name_next()) {
@@ -484,7 +484,7 @@ void nameentry_main() {
 // Left on a goal's road (its banner or replay), the floor counts first as
 // the road would have counted it; the exit stays the next step.
 void intr_sel_init() {
-    if (!maingame.end_saving && maingame.goal_road) {
+    if (!maingame.end_saving && !maingame.end_asking && maingame.goal_road) {
         const s32 next = sub_mode_request;
         goal_road_settle();
         sub_mode_request = next;
