@@ -47,6 +47,8 @@ struct maingame_work {
     u8 goal_road;
     // The card's Ultimate record is this run's own (loaded, or saved by it).
     u8 ultimate_own;
+    // The Ultimate save's question over a record that is not this run's.
+    u8 ultimate_asking;
 };
 extern maingame_work maingame;
 
@@ -220,6 +222,11 @@ void maingame_ring_main();
 // nothing) and answers true once its card job has ended, whatever its
 // result; called every tick until then.
 bool maingame_end_save();
+// The "Save?" window's question (the Ultimate variant for the Ultimate run's
+// record), one tick at a time: -1 while it is asked, then 1 for YES and 0
+// for NO. *state is the caller's (0 before the question), kept until the
+// caller sets it back to 0.
+s32 maingame_save_question(u8* state, bool ultimate);
 
 // The pause menu's View stage (maingame_view.cpp): the VIEW event's functions
 // and the view's draw, handed over while the module is linked.

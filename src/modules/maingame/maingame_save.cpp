@@ -18,7 +18,14 @@
 
 namespace {
 
-enum : u8 { SAVE_ASK_NONE, SAVE_ASK_OPEN, SAVE_ASK_DECIDED, SAVE_ASK_ANSWERED };
+enum : u8 {
+    SAVE_ASK_NONE,
+    SAVE_ASK_OPEN,
+    SAVE_ASK_DECIDED_YES,
+    SAVE_ASK_DECIDED_NO,
+    SAVE_ASK_YES,
+    SAVE_ASK_NO,
+};
 // The window's YES and NO, by the menu cursor.
 enum : s32 { SAVE_YES = 0, SAVE_NO = 1 };
 // After the choice the window swings, folds shut and is gone in this many
@@ -30,9 +37,7 @@ constexpr u32 SAVE_SOUND_CURSOR = 111;
 constexpr u32 SAVE_SOUND_CANCEL = 112;
 constexpr u32 SAVE_FADE_BLACK = 0x000000;
 
-u8 save_yes;
-
-void save_window_open() {
+void save_window_open(bool ultimate) {
     // The game is being left: its sprites (the display, the pause menu) and
     // its map go, and the sprites run again (the pause menu held them) for
     // the window.
@@ -47,17 +52,20 @@ void save_window_open() {
     fade_screen(FADE_IN | FADE_NO_OVERLAY, SAVE_FADE_BLACK, 1);
     mode.cursor = SAVE_YES;
     mode.flag &= ~u32(M_MODE_READY);
-    screen_save_prompt();
+    if (ultimate)
+        screen_save_prompt_b();
+    else
+        screen_save_prompt();
 }
 
-// One tick of the question: true once it is answered (save_yes holds the
-// answer).
-bool save_asked() {
-    switch (maingame.end_asking) {
+} // namespace
+
+s32 maingame_save_question(u8* state, bool ultimate) {
+    switch (*state) {
     case SAVE_ASK_NONE:
-        save_window_open();
-        maingame.end_asking = SAVE_ASK_OPEN;
-        return false;
+        save_window_open(ultimate);
+        *state = SAVE_ASK_OPEN;
+        return -1;
     case SAVE_ASK_OPEN: {
         if ((pad_merged.repeat & (PAD_BTN_LEFT | PAD_BTN_RIGHT)) ||
             (pad_merged_dirs.repeat & (PAD_DIR_LEFT | PAD_DIR_RIGHT))) {
@@ -65,30 +73,28 @@ bool save_asked() {
             sound_req_id_direct(SAVE_SOUND_CURSOR);
         }
         const bool cancel = (pad_merged.pressed & PAD_BTN_B) != 0;
-        if (!cancel && !(pad_merged.pressed & (PAD_BTN_A | PAD_BTN_START))) return false;
+        if (!cancel && !(pad_merged.pressed & (PAD_BTN_A | PAD_BTN_START))) return -1;
         if (cancel) mode.cursor = SAVE_NO;
         sound_req_id_direct(cancel ? SAVE_SOUND_CANCEL : SAVE_SOUND_CHOSEN);
-        save_yes = mode.cursor == SAVE_YES;
         // The window takes its chosen look and folds shut as the timer runs
         // out.
         mode.flag |= M_MODE_READY;
         mode.timer = SAVE_CLOSE_TIME * tick_rate / 60;
-        maingame.end_asking = SAVE_ASK_DECIDED;
-        return false;
+        *state = mode.cursor == SAVE_YES ? SAVE_ASK_DECIDED_YES : SAVE_ASK_DECIDED_NO;
+        return -1;
     }
-    case SAVE_ASK_DECIDED:
-        if (mode.timer > 0 && --mode.timer > 0) return false;
+    case SAVE_ASK_DECIDED_YES:
+    case SAVE_ASK_DECIDED_NO:
+        if (mode.timer > 0 && --mode.timer > 0) return -1;
         mode.flag &= ~u32(M_MODE_READY);
         // The cursor word is the title's too: it is left at rest.
         mode.cursor = 0;
-        maingame.end_asking = SAVE_ASK_ANSWERED;
-        return true;
+        *state = *state == SAVE_ASK_DECIDED_YES ? SAVE_ASK_YES : SAVE_ASK_NO;
+        return *state == SAVE_ASK_YES ? 1 : 0;
     default:
-        return true;
+        return *state == SAVE_ASK_YES ? 1 : 0;
     }
 }
-
-} // namespace
 
 bool maingame_end_save() {
     // A story left (Exit game, a game over) keeps the points its floors won.
@@ -96,13 +102,14 @@ bool maingame_end_save() {
     // Whatever way the game ended, what it earned goes into this save.
     maingame_earned_settle();
     if (!maingame.end_saving && !sysdata_autosave) {
-        if (!save_asked()) return false;
-        if (!save_yes) {
+        const s32 yes = maingame_save_question(&maingame.end_asking, false);
+        if (yes < 0) return false;
+        if (!yes) {
             maingame.end_asking = SAVE_ASK_NONE;
             return true;
         }
     }
-    const u32 asked = maingame.end_asking == SAVE_ASK_ANSWERED ? u32(MC_OPT_ASKED) : 0u;
+    const u32 asked = maingame.end_asking == SAVE_ASK_YES ? u32(MC_OPT_ASKED) : 0u;
     if (!module_end_save(&maingame.end_saving, asked)) return false;
     maingame.end_asking = SAVE_ASK_NONE;
     return true;
