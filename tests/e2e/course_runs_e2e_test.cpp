@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
