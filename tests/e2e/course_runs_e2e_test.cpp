@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -353,6 +354,73 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
     EXPECT_FALSE(card_crc_after(second.output, save2).empty()) << second.output;
     EXPECT_NE(second.output.find(" stage 815 ", save2), std::string::npos) << second.output;
     EXPECT_EQ(card_words(data).at(0), 2u);
+}
+
+
+// A card holding an Ultimate run the player declines to go on with (NO on
+// the card's question, YES on starting afresh): the new run's record is not
+// the card's, so its first section's end asks on the game's own window ("Do
+// you wish to save Ultimate Data?", the question in orange, NO dim beside
+// the lit YES) before anything is written. NO leaves the card's record as
+// it was and the next section follows.
+TEST(CourseRunsEndToEnd, ADeclinedUltimateRecordIsAskedAboutOnTheSaveWindowAndNoKeepsIt) {
+    test_support::temp_dir root;
+    const fs::path cards = root.path() / "cards";
+    const fs::path data = cards / "card0" / "KOVIR-000000ULTIMATE" / "KOVIR-000000ULTIMATE";
+    std::string pads = e2e::road::to_the_selection_menu_saving() +
+                       e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
+                       e2e::press(ULTIMATE_START_TICK, 0, "start");
+    pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
+            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(ULTIMATE_SAVED_A_TICK, 0, "cross");
+    const e2e::run_result first = ultimate_run(cards, pads, ULTIMATE_SAVED_A_TICK + 60);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::vector<u32> saved = card_words(data);
+    ASSERT_EQ(saved.size(), 13u) << first.output;
+
+    constexpr unsigned DECLINE_TICK = after_demo(572), AFRESH_LEFT_TICK = 790,
+                       AFRESH_A_TICK = 800, GOALS_FROM = 930, GOALS_TO = 1950,
+                       WINDOW_TICK = 2060, NO_TICK = 2080, ANSWER_TICK = 2090;
+    std::string again = "0 0\n" + e2e::road::past_the_title() +
+                        e2e::press(ULTIMATE_LEFT_TICK - 40, 0, "left") +
+                        e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +
+                        e2e::press(DECLINE_TICK, 0, "cross") +
+                        e2e::press(AFRESH_LEFT_TICK, 0, "left") +
+                        e2e::press(AFRESH_A_TICK, 0, "cross");
+    again += std::to_string(GOALS_FROM) + " 0 square triangle left\n" + std::to_string(GOALS_TO) +
+             " 0\n" + e2e::press(NO_TICK, 0, "right") + e2e::press(ANSWER_TICK, 0, "cross");
+    test_support::temp_dir dir, shots;
+    const int window_frame = int(e2e::road::frame_of(WINDOW_TICK));
+    const std::string script = e2e::write_script(dir.path().string(), again);
+    const e2e::run_result second = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --dip DEBUG,PLAY_STG_ALL --trace-modes --trace-card --trace-background --frames " +
+        std::to_string(e2e::road::frame_of(ANSWER_TICK + 200)) + " --input " + script +
+        " --shots " + shots.path().string() + " --shot-frames " + std::to_string(window_frame));
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    const std::string& out = second.output;
+    // Started afresh at the Beginner course; its end asks, and the answer
+    // NO writes nothing: no card job between the question and the next
+    // section's first floor.
+    const size_t ask = out.find("sub-mode SMD_GAME_SAVE_ULTIMATE_MAIN");
+    ASSERT_NE(ask, std::string::npos) << out;
+    EXPECT_NE(out.rfind(" stage 201 ", ask), std::string::npos) << out;
+    const size_t next = out.find("sub-mode SMD_GAME_READY_INIT", ask);
+    ASSERT_NE(next, std::string::npos) << out;
+    EXPECT_EQ(out.substr(ask, next - ask).find(" card "), std::string::npos) << out;
+    EXPECT_NE(out.find(" stage 901 ", ask), std::string::npos) << out;
+    EXPECT_EQ(card_words(data), saved);
+    const std::string dir_shots = shots.path().string();
+    const int question = e2e::count_pixels(dir_shots, window_frame, 140, 195, 500, 250,
+                                           [](int R, int G, int B) {
+                                               return R > 90 && G >= R * 55 / 100 &&
+                                                      G <= R * 80 / 100 && B < 40;
+                                           });
+    const int no = e2e::count_pixels(dir_shots, window_frame, 355, 252, 415, 278,
+                                     [](int R, int G, int B) {
+                                         return R > 60 && std::abs(R - G) < 10 && B < 20;
+                                     });
+    EXPECT_GT(question, 150);
+    EXPECT_GT(no, 20);
 }
 
 } // namespace

@@ -204,7 +204,7 @@ namespace {
 // not pressed), B, B out of the options; back on the selection menu five up
 // to the normal game, Start; in play the pause menu's Exit game (three down,
 // A) leaves the floor for the menu through the game's end-of-game save.
-std::string autosave_pads(bool off) {
+std::string autosave_pads(bool off, const std::string& after = "") {
     std::string s = "0 0\n" + pad0_press(MOVIE_START_TICK, "start") +
                     pad0_press(TITLE_START_TICK, "start") +
                     pad0_press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
@@ -220,7 +220,7 @@ std::string autosave_pads(bool off) {
     for (unsigned i = 0; i < 5; ++i)
         s += pad0_press(800 + 4 * i, "up");
     return s + pad0_press(830, "start") + pad0_press(1020, "start") + pad0_press(1120, "down") +
-           pad0_press(1140, "down") + pad0_press(1160, "down") + pad0_press(1180, "cross");
+           pad0_press(1140, "down") + pad0_press(1160, "down") + pad0_press(1180, "cross") + after;
 }
 
 // The card's steps of the save job after `from`, in order ("9" writes, "2"
@@ -242,24 +242,57 @@ std::vector<std::string> save_steps(const std::string& output, unsigned from) {
 } // namespace
 
 // Autosave on, the end-of-game save writes over the card's save at once;
-// off, the card asks first and nothing is written while it waits.
+// off, the game asks first on its "Save?" window (the question in orange on
+// the dark panel, YES lit, NO dim): YES (A) hands the save to the card, which
+// asks before writing over the save there, and nothing is written while it
+// waits; NO (right, then A) leaves the card alone and goes on to the menu.
 TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
-    for (const bool off : {false, true}) {
-        SCOPED_TRACE(off ? "off" : "on");
-        test_support::temp_dir cards, out;
+    struct way {
+        const char* name;
+        bool off;
+        std::string answer; // the presses on the window
+        bool card_job, asked, wrote;
+    };
+    const way ways[] = {
+        {"on", false, "", true, false, true},
+        {"off, YES", true, pad0_press(1320, "cross"), true, true, false},
+        {"off, NO", true, pad0_press(1300, "right") + pad0_press(1320, "cross"), false, false,
+         false},
+    };
+    constexpr int WINDOW_FRAME = 650; // the window open, before the answer
+    for (const way& w : ways) {
+        SCOPED_TRACE(w.name);
+        test_support::temp_dir cards, out, shots;
         const e2e::run_result r =
-            options_run(cards.path(), autosave_pads(off), 720, (out.path() / "a.wav").string());
+            options_run(cards.path(), autosave_pads(w.off, w.answer), 820,
+                        (out.path() / "a.wav").string(),
+                        "--shots " + shots.path().string() + " --shot-frames " +
+                            std::to_string(WINDOW_FRAME));
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
         ASSERT_FALSE(e2e::ticks_of(trace, "SMD_OPTION_AUTOSAVE_MAIN").empty()) << r.output;
         ASSERT_FALSE(e2e::ticks_of(trace, "SMD_GAME_PLAY_MAIN").empty()) << r.output;
         const std::vector<std::string> steps =
             save_steps(r.output, e2e::ticks_of(trace, "SMD_GAME_PLAY_MAIN")[0]);
-        ASSERT_FALSE(steps.empty()) << r.output;
+        EXPECT_EQ(!steps.empty(), w.card_job) << r.output;
         const bool asked = std::find(steps.begin(), steps.end(), "2") != steps.end();
         const bool wrote = std::find(steps.begin(), steps.end(), "9") != steps.end();
-        EXPECT_EQ(asked, off) << r.output;
-        EXPECT_EQ(wrote, !off) << r.output;
+        EXPECT_EQ(asked, w.asked) << r.output;
+        EXPECT_EQ(wrote, w.wrote) << r.output;
+        const std::string dir = shots.path().string();
+        // The question in the window's orange, the dim yellow of NO beside
+        // the lit YES (the text drawn thin comes out darker than its colour).
+        const int question = e2e::count_pixels(dir, WINDOW_FRAME, 170, 195, 470, 235,
+                                               [](int R, int G, int B) {
+                                                   return R > 90 && G >= R * 55 / 100 &&
+                                                          G <= R * 80 / 100 && B < 40;
+                                               });
+        const int no = e2e::count_pixels(dir, WINDOW_FRAME, 350, 250, 420, 280,
+                                         [](int R, int G, int B) {
+                                             return R > 60 && std::abs(R - G) < 10 && B < 20;
+                                         });
+        EXPECT_EQ(no > 40, w.off) << no;
+        if (w.off) EXPECT_GT(question, 150);
     }
 }
 

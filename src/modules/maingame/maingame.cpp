@@ -41,9 +41,11 @@ s32 maingame_next_stage() {
     return -1;
 }
 
-// The count the "RETRY?" prompt shows: the lives left.
+// The count the "RETRY?" prompt shows: the continues the player has left,
+// as the continue offer counts them (the lives word is -1 until a game's
+// first floor has placed its ball).
 s32 maingame_retry_count() {
-    return maingame.lives;
+    return otakara_left_of_5();
 }
 
 // A floor's time limit when the mode asks the module for it (a story

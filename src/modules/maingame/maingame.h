@@ -31,6 +31,7 @@ struct maingame_work {
     s32 score;
     u8 started;                 // the first floor of the game is set up
     u8 end_saving;              // the game-end save's card job runs
+    u8 end_asking;              // the game-end save's question (autosave off)
     maingame_player players[4]; // the players of a game in turns
     s32 naming;                 // the next player the name entry may serve
     u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
@@ -46,6 +47,8 @@ struct maingame_work {
     u8 goal_road;
     // The card's Ultimate record is this run's own (loaded, or saved by it).
     u8 ultimate_own;
+    // The Ultimate save's question over a record that is not this run's.
+    u8 ultimate_asking;
 };
 extern maingame_work maingame;
 
@@ -202,15 +205,28 @@ void maingame_goal_run_end();
 // character).
 void maingame_name_entry_run_end();
 
+// Practice's "RETRY?" after a floor ended without a goal
+// (maingame_retry.cpp): asked in place of a life lost; YES plays the floor
+// again, NO goes back to the stage select, QUIT to the selection menu.
+bool maingame_retry_asked();
+void maingame_retry_open();
+void maingame_retry_main();
+
 // The ring floor of the name-entry switch (maingame_ring.cpp): our own
 // floor with the 48 lettered buttons.
 constexpr s32 MAINGAME_RING_STAGE = 350;
 void maingame_ring_init();
 void maingame_ring_main();
-// The game-end save (maingame_save.cpp): starts the system data's quiet save
-// and answers true once its card job has ended, whatever its result; called
-// every tick until then.
+// The game-end save (maingame_save.cpp): starts the system data's save (with
+// autosave off after the player's YES on the "Save?" window; NO saves
+// nothing) and answers true once its card job has ended, whatever its
+// result; called every tick until then.
 bool maingame_end_save();
+// The "Save?" window's question (the Ultimate variant for the Ultimate run's
+// record), one tick at a time: -1 while it is asked, then 1 for YES and 0
+// for NO. *state is the caller's (0 before the question), kept until the
+// caller sets it back to 0.
+s32 maingame_save_question(u8* state, bool ultimate);
 
 // The pause menu's View stage (maingame_view.cpp): the VIEW event's functions
 // and the view's draw, handed over while the module is linked.

@@ -1,7 +1,10 @@
 // The main game's sub-modes: a floor is READY, then PLAY until INFO marks a
 // goal, a fall-out or the time running out; a goal moves on to the floor the
 // course script chose, a lost attempt costs a life and retries the floor,
-// and the last life lost offers a continue before the game is over.
+// and the last life lost offers a continue before the game is over. A bonus
+// floor ends as a bonus floor: every banana taken (PERFECT), the time run
+// out or a fall (BONUS FINISH) all move on as a goal does, never costing a
+// life.
 #include "ball/ball.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
@@ -29,6 +32,7 @@
 #include "world/ball_services.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +43,9 @@ constexpr s32 GOAL_TIME = 180;
 constexpr s32 RINGOUT_TIME = 150;
 constexpr s32 TIMEOVER_TIME = 150;
 constexpr s32 OVER_TIME = 240;
+// The bonus floor's end word stands this long: it shrinks into place in half
+// a second and its sound comes as it lands.
+constexpr s32 BONUS_END_TIME = 150;
 
 // The unlock news window under the GAME OVER letters: its mode (closes by
 // itself, A moves it on) and place.
@@ -176,22 +183,33 @@ void play_init() {
     request(SMD_GAME_PLAY_MAIN);
 }
 
+// A bonus floor's end other than a goal: every banana taken, or (on a
+// special floor, where the course script counts them as finishing it) the
+// time run out or a fall.
+bool bonus_floor_ended() {
+    if (info.flags & INFO_FLAG_BONUS_CLEAR) return true;
+    return (info.flags & INFO_FLAG_SPECIAL) && !(info.flags & INFO_FLAG_GOAL) &&
+           (info.flags & (INFO_FLAG_TIME_OVER | INFO_FLAG_FALL_OUT));
+}
+
 void play_main() {
-    // The competition's floor ends once the places are decided or the time
-    // is up; a fallen ball starts again by itself.
+    // The competition's floor ends once the places are decided, the time is
+    // up or a bonus floor's bananas are all taken; a fallen ball starts
+    // again by itself.
     if (maingame_in_competition()) {
-        if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_TIME_OVER)) {
+        if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_TIME_OVER | INFO_FLAG_BONUS_CLEAR)) {
             // The course script has chosen the next floor on this floor's
             // end: run again before the results, it would take the same end
             // for the next floor's and skip a floor.
             event_freeze(EVENT_COURSE);
-            request(SMD_GAME_RESULT_INIT);
+            request(bonus_floor_ended() ? SMD_GAME_BONUS_CLEAR_INIT : SMD_GAME_RESULT_INIT);
         }
         return;
     }
     // The course script has judged the floor by now; it must not judge the
     // next floor's rules on this floor's result.
-    if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER)) {
+    if (info.flags &
+        (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER | INFO_FLAG_BONUS_CLEAR)) {
         event_freeze(EVENT_COURSE);
         minimap_set_mode(MINIMAP_CLOSING);
     } else if (pressed(PAD_BTN_A)) {
@@ -199,10 +217,20 @@ void play_main() {
     }
     if (info.flags & INFO_FLAG_GOAL)
         request(SMD_GAME_GOAL_INIT);
+    else if (bonus_floor_ended())
+        request(SMD_GAME_BONUS_CLEAR_INIT);
     else if (info.flags & INFO_FLAG_FALL_OUT)
         request(SMD_GAME_RINGOUT_INIT);
     else if (info.flags & INFO_FLAG_TIME_OVER)
         request(SMD_GAME_TIMEOVER_INIT);
+}
+
+// The course script chose the next floor as the floor ended (a goal or a
+// bonus floor's end); practice and the developer start play their floor
+// again.
+void floor_next_chosen() {
+    maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
+    if (mode.game_kind == GAME_KIND_PRACTICE) maingame.next_stage = maingame.stage;
 }
 
 void goal_init() {
@@ -210,10 +238,7 @@ void goal_init() {
     // The floor's replay keeps what the floor brought in: now it may be saved.
     creplay_set_score_gain();
     play_stats_floor_cleared();
-    // The course script chose the next floor as the goal was crossed;
-    // practice plays its floor again.
-    maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
-    if (mode.game_kind == GAME_KIND_PRACTICE) maingame.next_stage = maingame.stage;
+    floor_next_chosen();
     maingame_goal_replay_keep_camera();
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
@@ -280,8 +305,19 @@ void timeover_init() {
     request(SMD_GAME_TIMEOVER_MAIN);
 }
 
+// A floor ended without a goal: practice asks whether to play it again; a
+// game loses a life.
+void attempt_lost() {
+    if (maingame_retry_asked() && sel_developer_stage < 0) {
+        play_stats_ball_lost();
+        maingame_retry_open();
+        return;
+    }
+    lose_life();
+}
+
 void timeover_main() {
-    if (counted_down()) lose_life();
+    if (counted_down()) attempt_lost();
 }
 
 void ringout_init() {
@@ -293,7 +329,47 @@ void ringout_init() {
 }
 
 void ringout_main() {
-    if (counted_down()) lose_life();
+    if (counted_down()) attempt_lost();
+}
+
+// A bonus floor's end: PERFECT when every banana was taken, else BONUS
+// FINISH. The floor counts as a goal would for the course: the bananas and
+// points it brought are kept, no life is lost, and the course goes on (the
+// competition to its results first).
+void bonus_clear_init() {
+    creplay_set_score_gain();
+    if (info.flags & INFO_FLAG_BONUS_CLEAR) {
+        screen_perfect();
+    } else {
+        screen_bonus_finish();
+        if (!maingame_in_competition() && (info.flags & INFO_FLAG_FALL_OUT))
+            camera_pool[mode.current_player & 3].mode = CAMERA_MODE_FALL_OUT;
+    }
+    if (!maingame_in_competition()) {
+        play_stats_floor_cleared();
+        floor_next_chosen();
+    }
+    mode.timer = ticks(BONUS_END_TIME);
+    request(SMD_GAME_BONUS_CLEAR_MAIN);
+}
+
+// The end word stands until its owner ends it: what follows (the results,
+// the next floor's READY) comes without it.
+void bonus_word_end() {
+    const s32 lang = banner_language();
+    for (sprite& s : sprites)
+        if (sprite_live(&s) && (std::strcmp(s.text, banner_perfect_text[lang]) == 0 ||
+                                std::strcmp(s.text, banner_bonus_finish_text[lang]) == 0))
+            sprite_free(&s);
+}
+
+void bonus_clear_main() {
+    if (!counted_down()) return;
+    bonus_word_end();
+    if (maingame_in_competition())
+        request(SMD_GAME_RESULT_INIT);
+    else
+        goal_next();
 }
 
 void retry_init() {
@@ -392,7 +468,7 @@ void nameentry_init() {
 // The scene sets the frame timer to 0 when it is done; the next player's
 // scene or the game's save follows before the title comes back.
 void nameentry_main() {
-    if (!maingame.end_saving) {
+    if (!maingame.end_saving && !maingame.end_asking) {
         name_entry_main();
         if (mode.timer != 0) return;
         if (maingame_turn_name_next()) {
@@ -408,7 +484,7 @@ void nameentry_main() {
 // Left on a goal's road (its banner or replay), the floor counts first as
 // the road would have counted it; the exit stays the next step.
 void intr_sel_init() {
-    if (!maingame.end_saving && maingame.goal_road) {
+    if (!maingame.end_saving && !maingame.end_asking && maingame.goal_road) {
         const s32 next = sub_mode_request;
         goal_road_settle();
         sub_mode_request = next;
@@ -431,9 +507,11 @@ constexpr mode_row rows[] = {
     {SMD_GAME_GOAL_REPLAY_INIT, goal_replay_init}, {SMD_GAME_GOAL_REPLAY_MAIN, goal_replay_main},
     {SMD_GAME_TIMEOVER_INIT, timeover_init}, {SMD_GAME_TIMEOVER_MAIN, timeover_main},
     {SMD_GAME_RINGOUT_INIT, ringout_init},   {SMD_GAME_RINGOUT_MAIN, ringout_main},
+    {SMD_GAME_BONUS_CLEAR_INIT, bonus_clear_init}, {SMD_GAME_BONUS_CLEAR_MAIN, bonus_clear_main},
     {SMD_GAME_OVER_INIT, over_init},         {SMD_GAME_OVER_MAIN, over_main},
     {SMD_GAME_CONTINUE_INIT, continue_init}, {SMD_GAME_CONTINUE_MAIN, continue_main},
     {SMD_GAME_INTR_SEL_INIT, intr_sel_init}, {SMD_GAME_RETRY_INIT, retry_init},
+    {SMD_GAME_RETRY_MAIN, maingame_retry_main},
     {SMD_GAME_NAMEENTRY_INIT, nameentry_init}, {SMD_GAME_NAMEENTRY_MAIN, nameentry_main},
     {SMD_GAME_NAMEENTRY_READY_INIT, maingame_ring_init},
     {SMD_GAME_NAMEENTRY_READY_MAIN, maingame_ring_main},

@@ -277,8 +277,9 @@ bool maingame_ultimate_section_end() {
     return true;
 }
 
-void maingame_ultimate_save_init() {
-    maingame_ultimate_pack(maingame.ultimate_data);
+namespace {
+
+void ultimate_save_start() {
     mc_request r{};
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
@@ -287,14 +288,42 @@ void maingame_ultimate_save_init() {
     // another card came in); over anything else it asks first.
     r.flags = maingame.ultimate_own ? u32(MC_OPT_QUIET) : 0;
     memcard_start(MEMCARD_SAVE, 0, &r);
+}
+
+void ultimate_save_next() {
+    sub_mode_request = ultimate_record.state == PLAY_STATS_COURSE_DONE ? SMD_GAME_OVER_POINT_INIT
+                                                                       : SMD_GAME_READY_INIT;
+}
+
+} // namespace
+
+void maingame_ultimate_save_init() {
+    maingame_ultimate_pack(maingame.ultimate_data);
+    // Over anything but the run's own record the player is asked first, on
+    // the game's own window; the run's own record is written at once.
+    maingame.ultimate_asking = 0;
+    if (maingame.ultimate_own) ultimate_save_start();
     sub_mode_request = SMD_GAME_SAVE_ULTIMATE_MAIN;
 }
 
 void maingame_ultimate_save_main() {
+    if (!maingame.ultimate_own && maingame.ultimate_asking != 0xFF) {
+        const s32 yes = maingame_save_question(&maingame.ultimate_asking, true);
+        if (yes < 0) return;
+        if (!yes) {
+            // Not saved: what the card holds is not this run's.
+            maingame.ultimate_asking = 0;
+            ultimate_save_next();
+            return;
+        }
+        maingame.ultimate_asking = 0xFF; // answered YES: the save runs
+        ultimate_save_start();
+        return;
+    }
     if (memcard_is_busy()) return;
+    maingame.ultimate_asking = 0;
     // Saved: the card holds this run's record from now on. Not saved (NO
     // on a question, no card): what the card holds is not this run's.
     maingame.ultimate_own = memcard_has_result() ? 1 : 0;
-    sub_mode_request = ultimate_record.state == PLAY_STATS_COURSE_DONE ? SMD_GAME_OVER_POINT_INIT
-                                                                       : SMD_GAME_READY_INIT;
+    ultimate_save_next();
 }

@@ -4,10 +4,14 @@
 #include "save/sysdata.h"
 
 bool module_end_save(u8* job_running) {
+    return module_end_save(job_running, 0);
+}
+
+bool module_end_save(u8* job_running, u32 extra_flags) {
     if (!*job_running) {
         // Another job (a save from the pause menu) finishes first.
         if (memcard_is_busy()) return false;
-        sysdata_save_start(sysdata_end_save_flags());
+        sysdata_save_start(sysdata_end_save_flags() | extra_flags);
         *job_running = 1;
         return false;
     }

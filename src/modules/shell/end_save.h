@@ -14,3 +14,7 @@
 // with *job_running cleared again. *job_running lives in the caller's
 // module data.
 bool module_end_save(u8* job_running);
+// The same with flags added to the job's (MC_OPT_ASKED: the caller has
+// asked the save question on its own window, and the job does not ask it
+// again).
+bool module_end_save(u8* job_running, u32 extra_flags);
