@@ -28,9 +28,10 @@ constexpr s32 pages_picture_kinds[RANKING_FAMILIES] = {
     RANK_KIND_BOAT_FIRST, -1, -1};
 
 struct ranking_pages_record {
-    const char* picture;   // the party board's picture file open, null none
-    bool rank_screen;      // a best-record page is up: the rank screens own group 4
-    bool rank_music;       // the rank screens started their tune
+    const char* picture; // the party board's picture file open, null none
+    bool rank_screens;   // the rank screens were set up: closed with the records
+    bool best_page;      // a best-record page is up: its screen draws its picture
+    bool rank_music;     // the rank screens started their tune
 };
 ranking_pages_record pages;
 
@@ -41,13 +42,12 @@ void pages_picture(const char* file) {
     if (file) ranking_background_open(file);
 }
 
-// Leaving the rank screens gives their pictures back; the boards ask for
-// group 4 again.
-void pages_rank_screen_leave() {
-    if (!pages.rank_screen) return;
-    ranking_screen_close();
-    pages.rank_screen = false;
-    pages.picture = nullptr;
+// Leaving a best-record page for a board: the rank screen's picture goes,
+// their bitmap group stays until the records close.
+void pages_best_page_leave() {
+    if (!pages.best_page) return;
+    pages_picture(nullptr);
+    pages.best_page = false;
 }
 
 // A board of the normal game at rest: no entry made, no row new.
@@ -90,16 +90,17 @@ void pages_party_board(s32 category) {
 // Left and Right turn on.
 void pages_best_records(s32 kind) {
     ranking_marks_clear();
-    if (!pages.rank_screen) {
-        pages_picture(nullptr);
+    if (!pages.best_page) pages_picture(nullptr);
+    if (!pages.rank_screens) {
         ranking_screen_init(kind, 0);
-        pages.rank_screen = true;
+        pages.rank_screens = true;
         if (main_mode != MD_OPTION) pages.rank_music = true;
     }
     ranking_screen_open(kind, 0);
     ranking_bg_create();
     ranking_arrow_create_left();
     ranking_arrow_create();
+    pages.best_page = true;
 }
 
 } // namespace
@@ -127,7 +128,7 @@ void ranking_pages_open(s32 page) {
         pages_best_records(kind);
         return;
     }
-    pages_rank_screen_leave();
+    pages_best_page_leave();
     bitmap_group_request(BMP_RNK);
     if (page < RANKING_BOARDS)
         pages_course_board(page);
@@ -140,7 +141,7 @@ void ranking_pages_open(s32 page) {
 void ranking_pages_close() {
     sprite_kill(RANKING_SPRITE_ID);
     ranking_face_sprites_kill();
-    pages_rank_screen_leave();
+    if (pages.rank_screens) ranking_screen_close();
     pages_picture(nullptr);
     if (pages.rank_music) fe_music(0, FE_MUSIC_FADE, PAGES_MUSIC_FADE_TICKS);
     pages = {};
@@ -149,7 +150,7 @@ void ranking_pages_close() {
 }
 
 void ranking_pages_background_draw() {
-    if (pages.rank_screen) return;
+    if (pages.best_page) return;
     if (preview_pic* bg = rank_screen_state.background; bg && bg->state == PREVIEW_READY)
         preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
 }

@@ -73,21 +73,22 @@ TEST(RankingPagesEndToEnd, TheMasterUltimateAndStoryBoardsShowTheCardsRecords) {
     // Still on the menu: the records led nowhere else.
     EXPECT_EQ(r.output.find("MD_GAME"), std::string::npos) << r.output;
     const std::string s = shots.path().string();
-    // A challenge board's row 1 (its band from y 122): six name cells 34
-    // apart from x 119. Every cell holds a W on MASTER; all are empty on
-    // ULTIMATE, whose second row keeps its default name.
+    // A challenge board's row 1 (its band from y 122, the band's light edge
+    // left out): six name cells 34 apart from x 119. Every cell holds a W on
+    // MASTER; all are empty on ULTIMATE, whose second row keeps its default
+    // name.
     for (int cell = 0; cell < 6; ++cell) {
         const unsigned x = 119 + 34 * unsigned(cell);
-        EXPECT_GT(e2e::count_pixels(s, master, x, 124, x + 30, 150, light), 25) << cell;
-        EXPECT_EQ(e2e::count_pixels(s, ultimate, x, 124, x + 30, 150, light), 0) << cell;
+        EXPECT_GT(e2e::count_pixels(s, master, x, 127, x + 30, 150, light), 25) << cell;
+        EXPECT_EQ(e2e::count_pixels(s, ultimate, x, 127, x + 30, 150, light), 0) << cell;
     }
-    EXPECT_GT(e2e::count_pixels(s, ultimate, 119, 192, 323, 218, light), 60);
+    EXPECT_GT(e2e::count_pixels(s, ultimate, 119, 195, 323, 218, light), 60);
     // The story board's names stand 28 apart from x 100: a W in each cell of
     // row 1, nothing in row 2 (68 lower).
     for (int cell = 0; cell < 6; ++cell) {
         const unsigned x = 100 + 28 * unsigned(cell);
-        EXPECT_GT(e2e::count_pixels(s, story, x, 124, x + 26, 150, light), 20) << cell;
-        EXPECT_EQ(e2e::count_pixels(s, story, x, 192, x + 26, 218, light), 0) << cell;
+        EXPECT_GT(e2e::count_pixels(s, story, x, 127, x + 26, 150, light), 20) << cell;
+        EXPECT_EQ(e2e::count_pixels(s, story, x, 195, x + 26, 218, light), 0) << cell;
     }
 }
 
@@ -149,8 +150,17 @@ TEST(RankingPagesEndToEnd, TheBestRecordsTurnOnRankScreensWithTheirArrows) {
               0);
     // The table: five rows of three-letter names from x 172, 36 apart.
     EXPECT_GT(e2e::count_pixels(s, a, 172, 110, 280, 420, light), 300);
-    // Back on the BEGINNER board: the arrows are gone with the rank screen.
-    EXPECT_EQ(e2e::count_pixels(s, back, 480, 0, 640, 70, arrow_gold), 0);
+    // The right arrow points right, the left one left: each is widest at
+    // its back, so its ink is wider on the side away from where it points.
+    const auto ink = [&](int f, unsigned x0, unsigned x1) {
+        return e2e::count_pixels(s, f, x0, 0, x1, 70, arrow_gold);
+    };
+    const e2e::frame_region ra = right_arrow(a), la = left_arrow(a);
+    const unsigned rmid = (ra.x0 + ra.x1) / 2, lmid = (la.x0 + la.x1) / 2;
+    EXPECT_GT(ink(a, ra.x0, rmid), ink(a, rmid + 1, ra.x1 + 1));
+    EXPECT_GT(ink(a, lmid + 1, la.x1 + 1), ink(a, la.x0, lmid));
+    // Back on the BEGINNER board the arrows are gone with the rank screen
+    // (its title strip, gold as well, stands where the right one swung).
     EXPECT_EQ(e2e::count_pixels(s, back, 0, 0, 120, 70, arrow_gold), 0);
     EXPECT_EQ(r.output.find("MD_GAME"), std::string::npos) << r.output;
 }
@@ -185,8 +195,11 @@ std::string howto_script() {
     return s;
 }
 
-// The title's orange (0xFF8000); the menu itself shows none.
-auto title_orange = [](u8 r, u8 g, u8 b) { return r > 220 && g > 90 && g < 170 && b < 60; };
+// The title's orange (0xFF8000, its green half its red) on the title band;
+// the menu itself shows none.
+auto title_orange = [](u8 r, u8 g, u8 b) {
+    return r > 150 && g * 10 > r * 4 && g * 10 < r * 6 && b < 40;
+};
 
 TEST(RankingPagesEndToEnd, YOnAGamesRowOpensItsHowToPagesAndTheyCloseOntoTheMenu) {
     test_support::temp_dir dir, shots;

@@ -31,6 +31,7 @@
 #include "world/ball_services.h"
 #include "mkdisc/mkdisc.h"
 #include "render/bitmap.h"
+#include "render/qeload_format.h"
 #include "support/display_bringup.h"
 #include "support/test_disc.h"
 #include "support/video_heaps.h"
@@ -295,9 +296,13 @@ class RankPictures {
         AramEmuInit();
         aram_file_area_init();
         DVDEmuInit();
-        // The ranking group the records ask for counts as read: nothing is
-        // drawn here.
+        // The ranking group the records ask for counts as read, an empty
+        // set (nothing is drawn here) that the rank screens may give back.
         std::memcpy(groups_, bitmap_groups, sizeof groups_);
+        auto* set = static_cast<tpl_set*>(OSAllocFromHeap(SystemHeap, sizeof(tpl_set)));
+        std::memset(set, 0, sizeof *set);
+        bitmap_groups[BMP_RNK].set = set;
+        bitmap_groups[BMP_RNK].heap = SystemHeap;
         bitmap_groups[BMP_RNK].loaded = 1;
         mkdisc_desc d;
         mkdisc_add_rank_backgrounds(&d);
@@ -309,6 +314,7 @@ class RankPictures {
     }
     ~RankPictures() {
         ranking_background_close();
+        bitmap_group_release(BMP_RNK);
         std::memcpy(bitmap_groups, groups_, sizeof groups_);
         picture_work = nullptr;
         disc_.reset();
