@@ -22,7 +22,7 @@ using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
 using e2e::road::frame_of;
 
-auto light = [](u8 r, u8 g, u8 b) { return r > 150 && g > 150 && b > 150; };
+auto board_ink = [](u8 r, u8 g, u8 b) { return r > 150 && g > 150 && b > 150; };
 
 // A card whose top rows say who holds them: "WWWWWW" on the MASTER board and
 // the story board, a nameless top row on the ULTIMATE board. The menu comes
@@ -73,22 +73,22 @@ TEST(RankingPagesEndToEnd, TheMasterUltimateAndStoryBoardsShowTheCardsRecords) {
     // Still on the menu: the records led nowhere else.
     EXPECT_EQ(r.output.find("MD_GAME"), std::string::npos) << r.output;
     const std::string s = shots.path().string();
-    // A challenge board's row 1 (its band from y 122, the band's light edge
+    // A challenge board's row 1 (its band from y 122, the band's board_ink edge
     // left out): six name cells 34 apart from x 119. Every cell holds a W on
     // MASTER; all are empty on ULTIMATE, whose second row keeps its default
     // name.
     for (int cell = 0; cell < 6; ++cell) {
         const unsigned x = 119 + 34 * unsigned(cell);
-        EXPECT_GT(e2e::count_pixels(s, master, x, 127, x + 30, 150, light), 25) << cell;
-        EXPECT_EQ(e2e::count_pixels(s, ultimate, x, 127, x + 30, 150, light), 0) << cell;
+        EXPECT_GT(e2e::count_pixels(s, master, x, 127, x + 30, 150, board_ink), 25) << cell;
+        EXPECT_EQ(e2e::count_pixels(s, ultimate, x, 127, x + 30, 150, board_ink), 0) << cell;
     }
-    EXPECT_GT(e2e::count_pixels(s, ultimate, 119, 195, 323, 218, light), 60);
+    EXPECT_GT(e2e::count_pixels(s, ultimate, 119, 195, 323, 218, board_ink), 60);
     // The story board's names stand 28 apart from x 100: a W in each cell of
     // row 1, nothing in row 2 (68 lower).
     for (int cell = 0; cell < 6; ++cell) {
         const unsigned x = 100 + 28 * unsigned(cell);
-        EXPECT_GT(e2e::count_pixels(s, story, x, 127, x + 26, 150, light), 20) << cell;
-        EXPECT_EQ(e2e::count_pixels(s, story, x, 195, x + 26, 218, light), 0) << cell;
+        EXPECT_GT(e2e::count_pixels(s, story, x, 127, x + 26, 150, board_ink), 20) << cell;
+        EXPECT_EQ(e2e::count_pixels(s, story, x, 195, x + 26, 218, board_ink), 0) << cell;
     }
 }
 
@@ -117,7 +117,7 @@ std::string best_records_script() {
 }
 
 // The arrows' gold (the title is pure yellow, the subtitle orange).
-auto arrow_gold = [](u8 r, u8 g, u8 b) { return r > 200 && g > 180 && g < 235 && b < 110; };
+auto page_arrow_gold = [](u8 r, u8 g, u8 b) { return r > 200 && g > 180 && g < 235 && b < 110; };
 
 TEST(RankingPagesEndToEnd, TheBestRecordsTurnOnRankScreensWithTheirArrows) {
     test_support::temp_dir dir, shots;
@@ -134,13 +134,13 @@ TEST(RankingPagesEndToEnd, TheBestRecordsTurnOnRankScreensWithTheirArrows) {
     // The right arrow swings about x 544, the left about x 46, both at the
     // top; between two frames 16 ticks apart they have moved.
     const auto right_arrow = [&](int f) {
-        return e2e::ink_box(s, f, 480, 0, 640, 70, arrow_gold);
+        return e2e::ink_box(s, f, 480, 0, 640, 70, page_arrow_gold);
     };
-    const auto left_arrow = [&](int f) { return e2e::ink_box(s, f, 0, 0, 120, 70, arrow_gold); };
+    const auto left_arrow = [&](int f) { return e2e::ink_box(s, f, 0, 0, 120, 70, page_arrow_gold); };
     for (int f : {a, b, second}) {
         SCOPED_TRACE(f);
-        EXPECT_GT(e2e::count_pixels(s, f, 480, 0, 640, 70, arrow_gold), 100);
-        EXPECT_GT(e2e::count_pixels(s, f, 0, 0, 120, 70, arrow_gold), 100);
+        EXPECT_GT(e2e::count_pixels(s, f, 480, 0, 640, 70, page_arrow_gold), 100);
+        EXPECT_GT(e2e::count_pixels(s, f, 0, 0, 120, 70, page_arrow_gold), 100);
     }
     EXPECT_NE(right_arrow(a).x0, right_arrow(b).x0);
     EXPECT_NE(left_arrow(a).x0, left_arrow(b).x0);
@@ -149,11 +149,11 @@ TEST(RankingPagesEndToEnd, TheBestRecordsTurnOnRankScreensWithTheirArrows) {
                   (int(left_arrow(b).x0) - int(left_arrow(a).x0)),
               0);
     // The table: five rows of three-letter names from x 172, 36 apart.
-    EXPECT_GT(e2e::count_pixels(s, a, 172, 110, 280, 420, light), 300);
+    EXPECT_GT(e2e::count_pixels(s, a, 172, 110, 280, 420, board_ink), 300);
     // The right arrow points right, the left one left: each is widest at
     // its back, so its ink is wider on the side away from where it points.
     const auto ink = [&](int f, unsigned x0, unsigned x1) {
-        return e2e::count_pixels(s, f, x0, 0, x1, 70, arrow_gold);
+        return e2e::count_pixels(s, f, x0, 0, x1, 70, page_arrow_gold);
     };
     const e2e::frame_region ra = right_arrow(a), la = left_arrow(a);
     const unsigned rmid = (ra.x0 + ra.x1) / 2, lmid = (la.x0 + la.x1) / 2;
@@ -161,7 +161,7 @@ TEST(RankingPagesEndToEnd, TheBestRecordsTurnOnRankScreensWithTheirArrows) {
     EXPECT_GT(ink(a, lmid + 1, la.x1 + 1), ink(a, la.x0, lmid));
     // Back on the BEGINNER board the arrows are gone with the rank screen
     // (its title strip, gold as well, stands where the right one swung).
-    EXPECT_EQ(e2e::count_pixels(s, back, 0, 0, 120, 70, arrow_gold), 0);
+    EXPECT_EQ(e2e::count_pixels(s, back, 0, 0, 120, 70, page_arrow_gold), 0);
     EXPECT_EQ(r.output.find("MD_GAME"), std::string::npos) << r.output;
 }
 
@@ -197,7 +197,7 @@ std::string howto_script() {
 
 // The title's orange (0xFF8000, its green half its red) on the title band;
 // the menu itself shows none.
-auto title_orange = [](u8 r, u8 g, u8 b) {
+auto howto_title_orange = [](u8 r, u8 g, u8 b) {
     return r > 150 && g * 10 > r * 4 && g * 10 < r * 6 && b < 40;
 };
 
@@ -220,7 +220,7 @@ TEST(RankingPagesEndToEnd, YOnAGamesRowOpensItsHowToPagesAndTheyCloseOntoTheMenu
     const std::string s = shots.path().string();
     const e2e::frame_region title{160, 0, 480, 50};
     const auto orange = [&](int f) {
-        return e2e::count_pixels(s, f, title.x0, title.y0, title.x1, title.y1, title_orange);
+        return e2e::count_pixels(s, f, title.x0, title.y0, title.x1, title.y1, howto_title_orange);
     };
     EXPECT_GT(orange(controls), 150);
     EXPECT_GT(orange(rules), 150);
