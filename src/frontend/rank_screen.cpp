@@ -12,6 +12,7 @@
 #include "render/bitmap.h"
 #include "render/gs_tex_cache.h"
 #include "render/sprite.h"
+#include "render/sprite_quad.h"
 #include "render/text.h"
 #include "render/text_markup.h"
 #include "screens/screen_quad.h"
@@ -466,7 +467,9 @@ void arrow(f32 x, s32 direction) {
     s->id = RANK_SPRITE_ID;
     s->kind = SPRITE_KIND_BITMAP;
     s->bitmap_id = PIC_ARROW;
-    s->flags |= 0x80000;
+    // The picture points right; the left arrow is its mirror image, so each
+    // arrow points the way its page turns.
+    if (direction < 0) s->flags |= SPRQ_MIRROR_X;
     s->font = 143;
     s->depth = 0.05f;
     s->x = x;

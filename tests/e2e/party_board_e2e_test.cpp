@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
 #include "frontend/ranking.h"
+#include "frontend/ranking_pages.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "support/test_support.h"
@@ -126,14 +127,14 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
 // and the board (which lets the race go at 1255); A answers the game-end
 // save's no-card notice; back on the menu (at 1331) with the cursor on the
 // party games, one down and A open the records on the first course board,
-// three rights turn to the race's board.
+// six rights (past the story board) turn to the race's board.
 constexpr int MENU_RACE_A = after_demo(320);
 constexpr int MENU_NAME_FIRST_A = after_demo(360);
 constexpr int MENU_NAME_LAST_A = after_demo(1160);
 constexpr int MENU_NO_CARD_A = after_demo(1255) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
 constexpr int MENU_RECORDS_DOWN = after_demo(1380);
-constexpr int MENU_RECORDS_PAGE = after_demo(1440);
-constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1470);
+constexpr int MENU_RECORDS_PAGE = after_demo(1440 + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
+constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1470 + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
 
 std::string menu_race_road_script() {
     std::string s = e2e::road::to_the_selection_menu();
@@ -145,7 +146,7 @@ std::string menu_race_road_script() {
     s += std::to_string(MENU_NO_CARD_A) + " 0 cross\n+2 0\n";
     s += std::to_string(MENU_RECORDS_DOWN) + " 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n";
-    for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
+    for (int i = 0; i < RANKING_PAGE_FIRST_PARTY; ++i) s += "+8 0 right\n+2 0\n";
     return s;
 }
 
@@ -214,11 +215,11 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
 // written the system data by then ("saved" still waits for A). The card's
 // system file holds the record, and a start on that card shows it at the top
 // of the race's board among the menu's records (one pad: the menu opens on
-// its games at 386; four downs and A to the records, three rights to the
+// its games at 386; four downs and A to the records, six rights to the
 // race). A race on that card that takes no place saves nothing.
 constexpr int CARD_RACE_FRAMES = 1300;
 constexpr int CARD_RECORDS_DOWN = 420;
-constexpr int CARD_RECORDS_PAGE = 500;
+constexpr int CARD_RECORDS_PAGE = 500 + 10 * (RANKING_PAGE_FIRST_PARTY - 3);
 
 std::string card_race_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title() + "320 0 cross\n+2 0\n457 0 cross\n+2 0\n";
@@ -249,7 +250,7 @@ std::string card_records_script() {
     s += std::to_string(CARD_RECORDS_DOWN) + " 0 down\n";
     for (int i = 0; i < 3; ++i) s += "+2 0\n+8 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n";
-    for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
+    for (int i = 0; i < RANKING_PAGE_FIRST_PARTY; ++i) s += "+8 0 right\n+2 0\n";
     return s;
 }
 

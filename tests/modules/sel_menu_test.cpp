@@ -17,6 +17,7 @@
 #include "frontend/rank_screen.h"
 #include "frontend/rank_record.h"
 #include "frontend/ranking.h"
+#include "frontend/ranking_pages.h"
 #include "frontend/ranking_party_board.h"
 #include "save/sysdata.h"
 #include "screens/pause.h"
@@ -30,6 +31,7 @@
 #include "world/ball_services.h"
 #include "mkdisc/mkdisc.h"
 #include "render/bitmap.h"
+#include "render/qeload_format.h"
 #include "support/display_bringup.h"
 #include "support/test_disc.h"
 #include "support/video_heaps.h"
@@ -294,9 +296,13 @@ class RankPictures {
         AramEmuInit();
         aram_file_area_init();
         DVDEmuInit();
-        // The ranking group the records ask for counts as read: nothing is
-        // drawn here.
+        // The ranking group the records ask for counts as read, an empty
+        // set (nothing is drawn here) that the rank screens may give back.
         std::memcpy(groups_, bitmap_groups, sizeof groups_);
+        auto* set = static_cast<tpl_set*>(OSAllocFromHeap(SystemHeap, sizeof(tpl_set)));
+        std::memset(set, 0, sizeof *set);
+        bitmap_groups[BMP_RNK].set = set;
+        bitmap_groups[BMP_RNK].heap = SystemHeap;
         bitmap_groups[BMP_RNK].loaded = 1;
         mkdisc_desc d;
         mkdisc_add_rank_backgrounds(&d);
@@ -308,6 +314,7 @@ class RankPictures {
     }
     ~RankPictures() {
         ranking_background_close();
+        bitmap_group_release(BMP_RNK);
         std::memcpy(bitmap_groups, groups_, sizeof groups_);
         picture_work = nullptr;
         disc_.reset();
@@ -323,12 +330,15 @@ class RankPictures {
     std::vector<u8> area_ = std::vector<u8>(PICTURE_WORK_SIZE);
 };
 
-// The records open on the courses' challenge boards, at rest whatever the
-// last name entry left, and turn on to the party games' ranking boards and
-// round: each race course once (the second set of race tables is shown as
-// the first), then target, bowling, golf, boat, shot and dogfight. A board
+// The records open on the normal game's challenge boards (the three
+// courses, MASTER and ULTIMATE MODE), at rest whatever the last name entry
+// left, and turn on to the story board, the party games' ranking boards (each
+// race course once: the second set of race tables is shown as the first;
+// then target, bowling, golf, boat, shot and dogfight), the party games' best
+// records on their rank screens, and round. A party board or rank screen
 // stands on its game's picture, read as the first of a game opens; the
-// course boards, shot, dogfight and the menu after the records have none.
+// normal game's boards, shot, dogfight and the menu after the records have
+// none.
 TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyBoards) {
     RankPictures pictures;
     const auto picture = []() -> std::string {
@@ -337,8 +347,9 @@ TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyBoards) {
         return p->state == PREVIEW_READY ? p->path : "not read";
     };
     ranking_init_default();
-    for (s32 b = 0; b < 3; ++b)
+    for (s32 b = 0; b < RANKING_BOARDS; ++b)
         ranking_boards[b][0].score = u32(90000 + b);
+    ranking_story_rows[0].points = 77777;
     name_entry_work.name_entry_new_rank = 2;
     name_entry_work.name_entry_state = 6;
     for (ranking_board_row& row : name_entry_work.ranking_board_rows)
@@ -355,11 +366,18 @@ TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyBoards) {
     EXPECT_EQ(name_entry_work.name_entry_state, 0);
     for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
         EXPECT_EQ(name_entry_work.ranking_board_rows[r].mark, -1) << r;
-    press(0, PAD_BTN_RIGHT);
-    EXPECT_EQ(board_shown(), 1);
-    press(0, PAD_BTN_RIGHT);
-    EXPECT_EQ(board_shown(), 2);
+    for (s32 b = 1; b < RANKING_BOARDS; ++b) {
+        press(0, PAD_BTN_RIGHT);
+        EXPECT_EQ(board_shown(), u32(b));
+        EXPECT_EQ(name_entry_work.name_entry_mode, NAME_ENTRY_MODE_CHALLENGE);
+    }
     EXPECT_EQ(picture(), "");
+    // The story board, at rest as well.
+    press(0, PAD_BTN_RIGHT);
+    ASSERT_NE(sprite_find(RANKING_SPRITE_ID), nullptr);
+    EXPECT_EQ(name_entry_work.name_entry_mode, NAME_ENTRY_MODE_STORY);
+    EXPECT_EQ(name_entry_work.ranking_board_rows[0].score, 77777);
+    EXPECT_EQ(name_entry_work.name_entry_new_rank, 0);
     // The party boards in page order, each drawn by its family's board
     // draw, with the picture it stands on.
     void (*const family_draws[RANKING_FAMILIES])(sprite*) = {
@@ -387,17 +405,31 @@ TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyBoards) {
         EXPECT_EQ(ranking_board_category, c);
         EXPECT_EQ(name_entry_work.name_entry_mode, NAME_ENTRY_MODE_PARTY);
         EXPECT_EQ(picture(), picture_of(c));
-        EXPECT_EQ(sel_ngc_records_category(sel_ngc.row), c);
+        EXPECT_EQ(ranking_page_category(sel_ngc.row), c);
     }
-    // Round to the first course board, and back to the last party board.
+    // The best records, one rank screen a table with the name entry off, on
+    // its game's picture; a batch the table took before marks no row.
+    rank_screen_state.marks[0] = 2;
+    rank_screen_state.rank_bits = 4;
+    for (s32 kind = 0; kind < RANK_RECORD_KINDS; ++kind) {
+        SCOPED_TRACE(kind);
+        press(0, PAD_BTN_RIGHT);
+        EXPECT_EQ(rank_screen_state.kind, kind);
+        EXPECT_EQ(rank_screen_state.flags & RANK_SCREEN_ENTRY_ON, 0u);
+        EXPECT_EQ(rank_screen_state.rank_bits, 0u);
+        EXPECT_EQ(rank_screen_state.marks[0], -1);
+        EXPECT_EQ(picture(), rank_screen_pages[kind].picture_file);
+        EXPECT_EQ(ranking_page_best_kind(sel_ngc.row), kind);
+    }
+    // Round to the first course board, and back to the last rank screen.
     press(0, PAD_BTN_RIGHT);
     EXPECT_EQ(board_shown(), 0);
     EXPECT_EQ(picture(), "");
     press(0, PAD_BTN_LEFT);
-    EXPECT_EQ(ranking_board_category, RANKING_CATEGORIES - 1);
+    EXPECT_EQ(rank_screen_state.kind, RANK_RECORD_KINDS - 1);
     // Back on the race's board and out of the records: the picture, the
     // board and the pause the board forbade go with them.
-    for (int i = 0; i < 4; ++i)
+    for (s32 i = 0; i < RANKING_PAGE_FIRST_PARTY + 1; ++i)
         press(0, PAD_BTN_RIGHT);
     EXPECT_EQ(ranking_board_category, 0);
     EXPECT_EQ(picture(), "spr_bg/bg_rac.gct");
@@ -443,7 +475,7 @@ TEST_F(SelMenu, TheRecordsShowTheRaceRecordAGameEnteredAndTheCardKeptIt) {
         for (int i = 0; i < 4; ++i)
             press(0, PAD_BTN_DOWN);
         press(0, PAD_BTN_A);
-        for (int i = 0; i < 3; ++i)
+        for (s32 i = 0; i < RANKING_PAGE_FIRST_PARTY; ++i)
             press(0, PAD_BTN_RIGHT);
         ASSERT_EQ(ranking_board_category, 0);
         const ranking_board_row* rows = name_entry_work.ranking_board_rows;

@@ -420,6 +420,15 @@ std::vector<u8> bitmap_rnk_group(s32 column) {
         case BMP_RNK_FONT_35:
             images.push_back(digit_font_sheet(22, 30, 26, false));
             break;
+        case BMP_RNK_BACKGROUND: {
+            // The rank screens' backdrop covers the whole screen: a small
+            // gradient stretched over 640 x 480.
+            tpl_image backdrop = art_to_tpl(picture(i, column));
+            backdrop.picture_width = 640;
+            backdrop.picture_height = 480;
+            images.push_back(backdrop);
+            break;
+        }
         default:
             images.push_back(art_to_tpl(picture(i, column)));
         }

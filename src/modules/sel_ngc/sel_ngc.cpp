@@ -50,9 +50,11 @@ void sel_ngc_main() {
     if (sel_ngc.refused > 0) --sel_ngc.refused;
     if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
     if (sel_ngc.screen != SEL_SCREEN_PLAYERS && sel_ngc_players_gone()) {
+        sel_ngc_howto_close();
         sel_ngc_players_enter(false);
         return;
     }
+    if (sel_ngc_howto_tick()) return;
     switch (sel_ngc.screen) {
     case SEL_SCREEN_PLAYERS:
         sel_ngc_players_tick();
@@ -106,6 +108,7 @@ s32 sel_ngc_prolog() {
 }
 
 void sel_ngc_epilog() {
+    sel_ngc_howto_close();
     sel_ngc_sprite_kill();
     sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
     camera_preview_byte_hook = nullptr;

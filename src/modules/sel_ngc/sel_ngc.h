@@ -108,10 +108,16 @@ constexpr s32 SEL_NGC_PARTY_ROWS = 12;
 extern const sel_ngc_party_row sel_ngc_party_rows[SEL_NGC_PARTY_ROWS];
 void sel_ngc_party_tick();
 void sel_ngc_records_enter();
-// The party category a page of the records shows, -1 for a course board.
-s32 sel_ngc_records_category(s32 page);
 void sel_ngc_records_tick();
 void sel_ngc_options();
+
+// How to play (sel_ngc_howto.cpp): the game kind whose pages Y opens on the
+// current row (GAME_KIND_NONE when it has none); the how-to's tick, true
+// while the pages are up and take the menu's input; closing them.
+s32 sel_ngc_howto_kind();
+bool sel_ngc_howto_tick();
+void sel_ngc_howto_close();
+bool sel_ngc_howto_shown();
 
 // The picture (sel_ngc_draw.cpp).
 void sel_ngc_sprite_create();
@@ -153,6 +159,7 @@ enum sel_ngc_text : s32 {
     SEL_TEXT_NOT_BUILT,
     SEL_TEXT_RECORDS_HELP,
     SEL_TEXT_COURSE_HELP,
+    SEL_TEXT_HOWTO_HELP,
     SEL_TEXT_COUNT
 };
 const char* sel_ngc_text_of(s32 text, s32 language);

@@ -4,8 +4,7 @@
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "frontend/course_runs.h"
-#include "frontend/preview.h"
-#include "frontend/rank_record.h"
+#include "frontend/ranking_pages.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
@@ -84,6 +83,13 @@ constexpr f32 ROW_STEP = 32.0f;
 constexpr f32 HELP_Y = 394.0f;
 constexpr f32 COURSE_Y = 364.0f;
 
+// Under the help, on a row whose game has how-to pages, the button that
+// opens them.
+constexpr f32 HOWTO_HELP_Y = HELP_Y + 24.0f;
+void howto_help_draw() {
+    if (sel_ngc_howto_kind() >= 0) say_centred(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
+}
+
 void players_draw() {
     say_centred(TITLE_Y, WHITE, text(SEL_TEXT_PLAYERS_TITLE));
     for (s32 i = 0; i < SEL_NGC_PLAYERS_MAX; ++i) {
@@ -138,6 +144,7 @@ void games_draw() {
         say_centred(COURSE_Y, LIT, line, 0.75f);
     }
     say_fitted(HELP_Y, WHITE, text(on_normal ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
+    howto_help_draw();
 }
 
 // The players' views of one three-player layout, as fractions of the screen.
@@ -191,6 +198,7 @@ void party_draw() {
         say_centred(HELP_Y, NOTE, text(SEL_TEXT_NOT_BUILT), 0.75f);
     else
         say_centred(HELP_Y, WHITE, text(SEL_TEXT_GAMES_HELP), 0.75f);
+    howto_help_draw();
 }
 
 void menu_draw(sprite* s) {
@@ -198,8 +206,7 @@ void menu_draw(sprite* s) {
     if (sel_ngc.screen == SEL_SCREEN_RECORDS) {
         // The board shows the page over its game's picture; only the help
         // is the menu's.
-        if (preview_pic* bg = rank_screen_state.background; bg && bg->state == PREVIEW_READY)
-            preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
+        ranking_pages_background_draw();
         say_centred(470.0f, WHITE, text(SEL_TEXT_RECORDS_HELP), 0.6f);
         return;
     }

@@ -67,6 +67,8 @@ const char* const texts[SEL_TEXT_COUNT][6] = {
      "GAUCHE DROITE PARCOURS   A OK   B RETOUR", "IZQUIERDA DERECHA NIVEL   A OK   B VOLVER",
      "SINISTRA DESTRA PERCORSO   A OK   B INDIETRO",
      game_text<"ひだり　みぎ　コース　A　けってい　B　もどる">},
+    {"Y HOW TO PLAY", "Y SPIELREGELN", "Y COMMENT JOUER", game_text<"Y CÓMO JUGAR">,
+     "Y COME GIOCARE", game_text<"Y　あそびかた">},
 };
 
 } // namespace
