@@ -46,6 +46,9 @@ struct maingame_work {
     u8 goal_road;
     // The card's Ultimate record is this run's own (loaded, or saved by it).
     u8 ultimate_own;
+    // A run beyond a course's floors has begun: its announcement is owed
+    // before its first floor.
+    u8 announce;
 };
 extern maingame_work maingame;
 
