@@ -19,6 +19,7 @@
 #include "save/recplay.h"
 #include "render/sprite.h"
 #include "screens/banner.h"
+#include "screens/disp_nml.h"
 #include "screens/minimap.h"
 #include "screens/screen_bonus.h"
 #include "screens/stage_title.h"
@@ -173,6 +174,9 @@ void ready_init() {
     mode.timer = ticks(READY_TIME);
     if (maingame.announce && announced_run()) {
         maingame.announce = 0;
+        // The announcement stands alone over the darkened picture: the
+        // display comes with the floor's title.
+        sprite_kill_all();
         screen_extra_mask();
         mode.timer = ANNOUNCE_TICKS;
         request(SMD_GAME_EXTRA_WAIT);
@@ -188,6 +192,7 @@ void extra_wait() {
     const bool skipped = mode.timer <= ANNOUNCE_TICKS - ANNOUNCE_SKIP_AFTER && pressed(PAD_BTN_A);
     if (!counted_down() && !skipped) return;
     screen_extra_mask_kill();
+    disp_nml_init();
     mode.timer = ticks(READY_TIME);
     floor_title();
     request(SMD_GAME_READY_MAIN);
