@@ -39,6 +39,8 @@ constexpr unsigned START_LIVES = 5;
 // READY comes; READY stands 151 ticks before play.
 constexpr unsigned TITLE_TICKS = 199;
 constexpr unsigned READY_TO_PLAY_TICKS = 151;
+// The same, to add to the signed ticks of a road past a floor's start.
+constexpr int TITLE = int(TITLE_TICKS);
 // The first floor of a normal game begins (SMD_GAME_READY_INIT) and plays
 // from here.
 constexpr unsigned FIRST_READY_TICK = MOVIE_START_TICK + 219;

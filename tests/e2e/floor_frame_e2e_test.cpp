@@ -43,19 +43,32 @@ int count_in(const std::string& shots, int frame, e2e::frame_region r,
     return e2e::count_pixels(shots, frame, r.x0, r.y0, r.x1, r.y1, test);
 }
 
+// The bonus line's orange (255, 128, 0) in its corner place.
+bool bonus_orange(u8 r, u8 g, u8 b) {
+    return r >= 220 && g >= 100 && g <= 160 && b <= 60;
+}
+constexpr e2e::frame_region CORNER_BOX{270, 440, 520, 468};
+
 // The title names the floor in big yellow letters with its name under
-// them, from the floor's start until READY comes and scatters it; a course
-// run of the menu is no run beyond a course and is not announced.
+// them, from the floor's start until READY comes and scatters it; a bonus
+// floor's "BONUS STAGE" line moves into its corner and stays there after
+// the title has gone. A course run of the menu is no run beyond a course
+// and is not announced.
 TEST(FloorFrameEndToEnd, TheStageTitleNamesTheFloorUntilReadyComes) {
     struct road {
         const char* name;
         std::string pads;
-        unsigned ready; // SMD_GAME_READY_INIT of the floor
+        const char* extra;
+        unsigned ready;  // SMD_GAME_READY_INIT of the floor
+        bool name_check; // the name line's left stands on the first floor's blue
+        bool bonus;
     };
     const road roads[] = {
-        {"the first floor of a normal game", e2e::road::to_the_first_floor(),
-         e2e::road::FIRST_READY_TICK},
-        {"a story floor", e2e::road::to_the_story_floor(), e2e::road::STORY_READY_TICK},
+        {"the first floor of a normal game", e2e::road::to_the_first_floor(), "",
+         e2e::road::FIRST_READY_TICK, true, false},
+        {"a story floor", e2e::road::to_the_story_floor(), "", e2e::road::STORY_READY_TICK, true,
+         false},
+        {"a bonus floor by the developer start", "0 0\n", " --stage 225", 2, false, true},
     };
     for (const road& r : roads) {
         SCOPED_TRACE(r.name);
@@ -64,14 +77,23 @@ TEST(FloorFrameEndToEnd, TheStageTitleNamesTheFloorUntilReadyComes) {
         // has scattered the title 40 ticks after it came.
         const int shown = int(frame_of(r.ready + 170));
         const int gone = int(frame_of(r.ready + TITLE_TICKS + 40));
-        const e2e::traced_run run = e2e::play(r.pads, gone + 1, {shown, gone}, shots);
+        const e2e::traced_run run = e2e::play(r.pads, gone + 1, {shown, gone}, shots, r.extra);
         ASSERT_EQ(run.result.exit_code, 0) << run.result.output;
         ASSERT_EQ(first_tick(run.trace, "SMD_GAME_READY_INIT"), r.ready) << run.result.output;
         EXPECT_EQ(first_tick(run.trace, "SMD_GAME_EXTRA_WAIT"), 0u);
         EXPECT_GT(count_in(run.shots, shown, TITLE_BOX, title_yellow), 400);
-        EXPECT_GT(count_in(run.shots, shown, NAME_BOX, off_the_floor), 150);
         EXPECT_LT(count_in(run.shots, gone, TITLE_BOX, title_yellow), 20);
-        EXPECT_EQ(count_in(run.shots, gone, NAME_BOX, off_the_floor), 0);
+        if (r.name_check) {
+            EXPECT_GT(count_in(run.shots, shown, NAME_BOX, off_the_floor), 150);
+            EXPECT_EQ(count_in(run.shots, gone, NAME_BOX, off_the_floor), 0);
+        }
+        for (int frame : {shown, gone}) {
+            const int orange = count_in(run.shots, frame, CORNER_BOX, bonus_orange);
+            if (r.bonus)
+                EXPECT_GT(orange, 100) << "frame " << frame;
+            else
+                EXPECT_EQ(orange, 0) << "frame " << frame;
+        }
     }
 }
 

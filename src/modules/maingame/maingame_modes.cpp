@@ -152,10 +152,23 @@ void lose_life() {
 
 // READY is up (the stage title has had its time).
 bool ready_shown;
+// The floor and player the title last named: a floor tried again (after a
+// fall, the time running out, a continue or the pause menu's Retry) is not
+// named again, and its READY comes at once.
+s32 titled_stage = -1;
+s32 titled_player = -1;
 
-// The floor is named by its stage title; the bonus or final line the
-// title brings takes the place of the display's corner copy.
+// The floor is named by its stage title when it is first played; the bonus
+// or final line the title brings takes the place of the display's corner
+// copy.
 void floor_title() {
+    if (maingame.stage == titled_stage && mode.current_player == titled_player) {
+        screen_ready(mode.timer);
+        ready_shown = true;
+        return;
+    }
+    titled_stage = maingame.stage;
+    titled_player = mode.current_player;
     sprite_kill(SCREEN_ID_FLOOR_LINE);
     screen_stage_title();
     ready_shown = false;
@@ -169,7 +182,10 @@ bool announced_run() {
 }
 
 void ready_init() {
-    if (!maingame.started) maingame_game_start();
+    if (!maingame.started) {
+        maingame_game_start();
+        titled_stage = -1;
+    }
     maingame_floor_start();
     mode.timer = ticks(READY_TIME);
     if (maingame.announce && announced_run()) {
