@@ -337,7 +337,7 @@ int earned_gold_pixels(const fs::path& cards, bool in_use) {
     std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &r, sizeof r);
     earned_put_image(cards, image);
     test_support::temp_dir shots;
-    constexpr unsigned PLAY_TICK = 700;
+    constexpr unsigned PLAY_TICK = 700 + e2e::road::TITLE_TICKS;
     const int frame = e2e::road::frame_of(PLAY_TICK);
     const std::string pads = "0 0\n" + earned_press(140, "start") + earned_press(240, "start") +
                              earned_press(560, "start");

@@ -152,23 +152,28 @@ void lose_life() {
 
 // READY is up (the stage title has had its time).
 bool ready_shown;
-// The floor and player the title last named: a floor tried again (after a
-// fall, the time running out, a continue or the pause menu's Retry) is not
-// named again, and its READY comes at once.
-s32 titled_stage = -1;
-s32 titled_player = -1;
+// The floor the title last named for each player: a floor a player tries
+// again (after a fall, the time running out, a continue or the pause menu's
+// Retry; in turns, when the turn comes back) is not named again, and its
+// READY comes at once.
+s32 titled_stage[4];
+
+void titles_reset() {
+    for (s32& stage : titled_stage)
+        stage = -1;
+}
 
 // The floor is named by its stage title when it is first played; the bonus
 // or final line the title brings takes the place of the display's corner
 // copy.
 void floor_title() {
-    if (maingame.stage == titled_stage && mode.current_player == titled_player) {
+    s32& titled = titled_stage[mode.current_player & 3];
+    if (maingame.stage == titled) {
         screen_ready(mode.timer);
         ready_shown = true;
         return;
     }
-    titled_stage = maingame.stage;
-    titled_player = mode.current_player;
+    titled = maingame.stage;
     sprite_kill(SCREEN_ID_FLOOR_LINE);
     screen_stage_title();
     ready_shown = false;
@@ -184,7 +189,7 @@ bool announced_run() {
 void ready_init() {
     if (!maingame.started) {
         maingame_game_start();
-        titled_stage = -1;
+        titles_reset();
     }
     maingame_floor_start();
     mode.timer = ticks(READY_TIME);
