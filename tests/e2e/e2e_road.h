@@ -37,7 +37,7 @@ constexpr unsigned STAGE_SELECT_TICKS = 12;
 constexpr unsigned START_LIVES = 5;
 // Every floor opens with its stage title, which stands TITLE_TICKS before
 // READY comes; READY stands 151 ticks before play.
-constexpr unsigned TITLE_TICKS = 199;
+constexpr unsigned TITLE_TICKS = 200;
 constexpr unsigned READY_TO_PLAY_TICKS = 151;
 // The same, to add to the signed ticks of a road past a floor's start.
 constexpr int TITLE = int(TITLE_TICKS);

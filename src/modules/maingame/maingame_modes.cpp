@@ -45,7 +45,7 @@ constexpr s32 TIMEOVER_TIME = 150;
 constexpr s32 OVER_TIME = 240;
 // The stage title stands this long, in its own ticks (holding A hastens
 // them), before READY comes: its letters are in and its name has popped in.
-constexpr s32 TITLE_SHOWN = 200;
+constexpr s32 TITLE_SHOWN = 201;
 // The course announcement of a run beyond a course's floors: its second
 // line has waved in by then (logic ticks, as its letters count them); A
 // moves on once the first line is in.
