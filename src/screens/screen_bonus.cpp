@@ -270,6 +270,14 @@ void screen_extra_mask() {
     }
 }
 
+void screen_extra_mask_kill() {
+    for (sprite& s : sprites) {
+        if (!sprite_live(&s)) continue;
+        const bool band = s.kind == SPRITE_KIND_BITMAP && std::strcmp(s.text, "extra mask") == 0;
+        if (band || s.main == wave_main || s.main == shade_main) sprite_free(&s);
+    }
+}
+
 void screen_replay(s32 duration) {
     const char* word = replay_text[banner_language()];
     text_reset();

@@ -15,6 +15,8 @@ enum : s32 {
 
 void screen_bonus_counter(s32 stage_score, s32 total_score, s32 flags);
 void screen_extra_mask();
+// The announcement has no end of its own: its owner ends it with this.
+void screen_extra_mask_kill();
 void screen_replay(s32 duration);
 
 extern const char* const bonus_labels[4][6]; // stage, warp, time, total

@@ -375,8 +375,10 @@ TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
     const std::string shots = (dir / "shots").string();
     std::filesystem::create_directories(shots);
     // Where the offers come on this road (the trace checks it below): the
-    // first floor takes a life every 367 ticks, in turns, five each.
-    constexpr unsigned OFFERS[2] = {3666, 4735};
+    // first floor takes a life every 367 ticks, in turns, five each, after
+    // each player's first try has opened with the floor's title.
+    constexpr unsigned TITLES = 2 * e2e::road::TITLE_TICKS;
+    constexpr unsigned OFFERS[2] = {3666 + TITLES, 4735 + TITLES};
     const e2e::run_result result = e2e::run_kovir(
         std::string("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes") +
         " --frames " + std::to_string(frame_of(OFFERS[1] + SETTLED) + 2) + " --input " + script +

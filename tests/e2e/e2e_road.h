@@ -35,8 +35,16 @@ constexpr unsigned STAGE_SELECT_TICKS = 12;
 // A normal game with no card or on a fresh card starts with the extra apes
 // of a new record: five lives, and a continue gives five again.
 constexpr unsigned START_LIVES = 5;
-// The first floor of a normal game plays from here.
-constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
+// Every floor opens with its stage title, which stands TITLE_TICKS before
+// READY comes; READY stands 151 ticks before play.
+constexpr unsigned TITLE_TICKS = 200;
+constexpr unsigned READY_TO_PLAY_TICKS = 151;
+// The same, to add to the signed ticks of a road past a floor's start.
+constexpr int TITLE = int(TITLE_TICKS);
+// The first floor of a normal game begins (SMD_GAME_READY_INIT) and plays
+// from here.
+constexpr unsigned FIRST_READY_TICK = MOVIE_START_TICK + 219;
+constexpr unsigned PLAY_TICK = FIRST_READY_TICK + TITLE_TICKS + READY_TO_PLAY_TICKS;
 // After a goal in the normal game, practice and the story the goal's banner
 // stands GOAL_STEP_TICKS (from SMD_GAME_GOAL_INIT), then the floor's replay
 // plays for GOAL_REPLAY_TICKS (from SMD_GAME_GOAL_REPLAY_INIT) before the
@@ -69,7 +77,8 @@ constexpr unsigned NAME_ENTRY_SAVE_A_DELAY = 72;
 constexpr unsigned STORY_SELECT_TICK = MOVIE_START_TICK + 593;
 constexpr unsigned STORY_SELECT_SETTLE_TICKS = 10;
 constexpr unsigned STORY_SELECT_A_TICK = STORY_SELECT_TICK + 12;
-constexpr unsigned STORY_FLOOR_PLAY_DELAY = 153;
+constexpr unsigned STORY_READY_TICK = STORY_SELECT_A_TICK + 2;
+constexpr unsigned STORY_FLOOR_PLAY_DELAY = 2 + TITLE_TICKS + READY_TO_PLAY_TICKS;
 constexpr unsigned STORY_PLAY_TICK = STORY_SELECT_A_TICK + STORY_FLOOR_PLAY_DELAY;
 // A card holding the game's save is loaded at the start, without a press:
 // the menu comes up later than without a card. A story on it that has won

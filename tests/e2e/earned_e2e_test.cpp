@@ -86,7 +86,9 @@ unsigned earned_tick_of(const std::vector<e2e::mode_change>& trace, const std::s
 
 // The course's last goal leads to the cleared screen at this tick, on a
 // fresh card and on one with a save alike (the game starts at 560 on both).
-constexpr unsigned CLEARED_TICK = 1777;
+// The four floors the debug goal crosses open with their titles.
+constexpr unsigned CLEARED_TITLES = 4 * e2e::road::TITLE_TICKS;
+constexpr unsigned CLEARED_TICK = 1777 + CLEARED_TITLES;
 
 // The road: Start on the demo and the title, YES on the fresh card's
 // save question and A on "saved" (the crosses at 320, 380 and 460; on a card
@@ -99,13 +101,13 @@ std::string earned_cleared_pads(bool fresh_card) {
     if (fresh_card)
         s += earned_press(320, "cross") + earned_press(380, "cross") + earned_press(460, "cross");
     s += earned_press(560, "start");
-    s += "700 0 square triangle left\n1800 0\n";
-    for (unsigned t = 2150; t < 3400; t += 20)
+    s += "700 0 square triangle left\n" + std::to_string(1800 + CLEARED_TITLES) + " 0\n";
+    for (unsigned t = 2150 + CLEARED_TITLES; t < 3400 + CLEARED_TITLES; t += 20)
         s += earned_press(t, "cross");
     return s;
 }
 
-constexpr int CLEARED_FRAMES = 1800;
+constexpr int CLEARED_FRAMES = 1800 + int(CLEARED_TITLES / 2);
 constexpr int SCREEN_FRAME = e2e::road::frame_of(CLEARED_TICK + 100);
 constexpr int NEWS_FRAME = e2e::road::frame_of(CLEARED_TICK + 60);
 
@@ -337,7 +339,7 @@ int earned_gold_pixels(const fs::path& cards, bool in_use) {
     std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &r, sizeof r);
     earned_put_image(cards, image);
     test_support::temp_dir shots;
-    constexpr unsigned PLAY_TICK = 700;
+    constexpr unsigned PLAY_TICK = 700 + e2e::road::TITLE_TICKS;
     const int frame = e2e::road::frame_of(PLAY_TICK);
     const std::string pads = "0 0\n" + earned_press(140, "start") + earned_press(240, "start") +
                              earned_press(560, "start");

@@ -73,15 +73,17 @@ card_numbers numbers_after(const std::filesystem::path& dir, const std::string& 
 // menu's Exit game leaves the game there. Either way the card holds the
 // course cleared and the game's points, as the screen would have settled
 // them.
-constexpr unsigned LAST_GOAL_TICK = 1626;
-constexpr unsigned CLEARED_TICK = 1777;
+// The four floors the debug goal crosses open with their titles.
+constexpr unsigned CROSSED_TITLES = 4 * e2e::road::TITLE_TICKS;
+constexpr unsigned LAST_GOAL_TICK = 1626 + CROSSED_TITLES;
+constexpr unsigned CLEARED_TICK = 1777 + CROSSED_TITLES;
 
 TEST(GoalRunEndEndToEnd, ACoursesLastGoalCountsWhenTheGameIsLeftBeforeItsClearedScreen) {
     const std::string road = "0 0\n" + press(140, "start") + press(240, "start") +
                              press(320, "cross") + press(380, "cross") + press(460, "cross") +
                              press(560, "start") + "700 0 square triangle left\n";
     const ending endings[] = {
-        {"the run ends", "1800 0\n", (LAST_GOAL_TICK + CLEARED_TICK) / 2, "SMD_GAME_GOAL_MAIN"},
+        {"the run ends", std::to_string(1800 + CROSSED_TITLES) + " 0\n", (LAST_GOAL_TICK + CLEARED_TICK) / 2, "SMD_GAME_GOAL_MAIN"},
         {"Exit game", exit_game_at(LAST_GOAL_TICK + 14), LAST_GOAL_TICK + 450,
          "SMD_GAME_INTR_SEL_INIT"},
     };
@@ -103,7 +105,7 @@ TEST(GoalRunEndEndToEnd, ACoursesLastGoalCountsWhenTheGameIsLeftBeforeItsCleared
 // READY.
 constexpr unsigned GAME_START_TICK = 560;
 constexpr unsigned STICK_TICK = 700;
-constexpr unsigned FIRST_GOAL_TICK = 810;
+constexpr unsigned FIRST_GOAL_TICK = 810 + e2e::road::TITLE_TICKS;
 constexpr unsigned FIRST_REPLAY_TICK = FIRST_GOAL_TICK + e2e::road::GOAL_STEP_TICKS;
 constexpr unsigned SECOND_READY_TICK = FIRST_REPLAY_TICK + e2e::road::GOAL_REPLAY_TICKS;
 

@@ -36,6 +36,7 @@ using e2e::road::PLAY_TICK;
 constexpr unsigned SECOND_READY_TICK = e2e::road::SECOND_READY_TICK;
 // The goal's replay: the ticks of a road past a goal come this much later.
 using e2e::road::REPLAY;
+using e2e::road::TITLE;
 constexpr unsigned RETRY_READY_TICK = PLAY_TICK + 217;
 
 // The sub-modes of the main game in the order they were entered.
@@ -203,7 +204,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
 // floor's READY, and the same script gives the same frames again.
 TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
-    constexpr int FRAMES = frame_after_demo(717 + REPLAY);
+    constexpr int FRAMES = frame_after_demo(717 + 2 * TITLE + REPLAY);
     std::string compared = "0";
     for (int f = 7; f < FRAMES; f += 7)
         compared += "," + std::to_string(f);
@@ -211,7 +212,7 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const game_run r = play(pads, FRAMES, shots.path().string(),
                             compared + "," + std::to_string(frame_after(PLAY_TICK - 101)) + "," +
                                 std::to_string(frame_after(PLAY_TICK + 60)) + "," +
-                                frames_near(SECOND_READY_TICK + 50));
+                                frames_near(SECOND_READY_TICK + TITLE + 50));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
@@ -220,7 +221,7 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
         "SMD_GAME_GOAL_REPLAY_MAIN", "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
-    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_READY_INIT"), PLAY_TICK - 151);
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_READY_INIT"), e2e::road::FIRST_READY_TICK);
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
     // The status line: the run ended on the second floor's READY.
     EXPECT_NE(r.result.output.find("mode MD_GAME sub-mode SMD_GAME_READY_MAIN\n"),
@@ -282,14 +283,14 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     EXPECT_EQ(tunes[1].tick, tick_of(r.trace, "SMD_GAME_READY_INIT", 1));
     EXPECT_EQ(tunes[0].volume, 100);
 
-    // READY shows its letters on both floors (a second after it began) and
-    // not while the ball rolls.
+    // READY shows its letters on both floors (a second after it came, once
+    // the stage title had its time) and not while the ball rolls.
     const std::string dir = shots.path().string();
     const unsigned second_ready = tick_of(r.trace, "SMD_GAME_READY_INIT", 1);
-    EXPECT_GT(ready_letter_columns(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + 50)),
+    EXPECT_GT(ready_letter_columns(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + TITLE + 50)),
               10);
     EXPECT_EQ(ready_letter_columns(dir, frame_after(PLAY_TICK + 60)), 0);
-    EXPECT_GT(ready_letter_columns(dir, frame_after(second_ready + 50)), 10);
+    EXPECT_GT(ready_letter_columns(dir, frame_after(second_ready + TITLE + 50)), 10);
 
     // The same script again: the same pictures, frame by frame.
     test_support::temp_dir again;
@@ -341,14 +342,14 @@ item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, u
 // puts the cursor on Exit game; A leaves, through the main game's return
 // and its save (A on the no-card screen), for the selection menu.
 TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
-    constexpr int EXIT_TICK = after_demo(568);
-    constexpr int BEFORE_FRAME = frame_after_demo(401), PAUSED_FRAME = frame_after_demo(505), EXIT_FRAME = frame_after_demo(561),
-                  MENU_FRAME = frame_after_demo(935);
-    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(408), "start") + pad_press(after_demo(508), "down") +
-                             pad_press(after_demo(528), "down") + pad_press(after_demo(548), "down") + pad_press(EXIT_TICK, "cross") +
+    constexpr int EXIT_TICK = after_demo(568 + TITLE);
+    constexpr int BEFORE_FRAME = frame_after_demo(401 + TITLE), PAUSED_FRAME = frame_after_demo(505 + TITLE), EXIT_FRAME = frame_after_demo(561 + TITLE),
+                  MENU_FRAME = frame_after_demo(935 + TITLE);
+    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(408 + TITLE), "start") + pad_press(after_demo(508 + TITLE), "down") +
+                             pad_press(after_demo(528 + TITLE), "down") + pad_press(after_demo(548 + TITLE), "down") + pad_press(EXIT_TICK, "cross") +
                              e2e::road::no_card_after_exit(EXIT_TICK);
     test_support::temp_dir shots;
-    const game_run r = play(pads, frame_after_demo(937), shots.path().string(), frame_list({BEFORE_FRAME, PAUSED_FRAME, EXIT_FRAME, MENU_FRAME}));
+    const game_run r = play(pads, frame_after_demo(937 + TITLE), shots.path().string(), frame_list({BEFORE_FRAME, PAUSED_FRAME, EXIT_FRAME, MENU_FRAME}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
@@ -416,20 +417,20 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
 // picture stands still beside the menu, and the game loses no time and
 // gains none: the goal comes at the same game tick as without the pause.
 TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
-    constexpr int HOLD_FRAMES[] = {frame_after_demo(417), frame_after_demo(437)};
+    constexpr int HOLD_FRAMES[] = {frame_after_demo(417 + TITLE), frame_after_demo(437 + TITLE)};
     const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
     const std::string pads =
-        roll + std::to_string(after_demo(408)) + " 0 ly=-128 start\n+2 0 ly=-128\n" +
-        std::to_string(after_demo(448)) + " 0 ly=-128 start\n+2 0 ly=-128\n";
+        roll + std::to_string(after_demo(408 + TITLE)) + " 0 ly=-128 start\n+2 0 ly=-128\n" +
+        std::to_string(after_demo(448 + TITLE)) + " 0 ly=-128 start\n+2 0 ly=-128\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, frame_after_demo(545), shots.path().string(), frame_list({HOLD_FRAMES[0], HOLD_FRAMES[1]}));
+    const game_run r = play(pads, frame_after_demo(545 + TITLE), shots.path().string(), frame_list({HOLD_FRAMES[0], HOLD_FRAMES[1]}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     test_support::temp_dir plain_shots;
-    const game_run plain = play(roll, frame_after_demo(505), plain_shots.path().string(), std::to_string(frame_after_demo(503)));
+    const game_run plain = play(roll, frame_after_demo(505 + TITLE), plain_shots.path().string(), std::to_string(frame_after_demo(503 + TITLE)));
     ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
 
     const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
-    ASSERT_GT(goal, unsigned(after_demo(408))) << plain.result.output;
+    ASSERT_GT(goal, unsigned(after_demo(408 + TITLE))) << plain.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
 
@@ -466,20 +467,20 @@ int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, u
 // pause menu's Exit game and Start again give a first floor whose score
 // reads as the first game's did before its goal.
 TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
-    constexpr int EXIT_TICK = after_demo(768 + REPLAY);
+    constexpr int EXIT_TICK = after_demo(768 + TITLE + REPLAY);
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
-                             " 0 ly=-128\n" + std::to_string(after_demo(528)) + " 0\n" +
+                             " 0 ly=-128\n" + std::to_string(after_demo(528 + TITLE)) + " 0\n" +
                              // Start on the second floor's READY, which the
                              // menu holds; Exit game.
-                             pad_press(after_demo(668 + REPLAY), "start") +
-                             pad_press(after_demo(708 + REPLAY), "down") +
-                             pad_press(after_demo(728 + REPLAY), "down") +
-                             pad_press(after_demo(748 + REPLAY), "down") + pad_press(EXIT_TICK, "cross") +
+                             pad_press(after_demo(668 + TITLE + REPLAY), "start") +
+                             pad_press(after_demo(708 + TITLE + REPLAY), "down") +
+                             pad_press(after_demo(728 + TITLE + REPLAY), "down") +
+                             pad_press(after_demo(748 + TITLE + REPLAY), "down") + pad_press(EXIT_TICK, "cross") +
                              e2e::road::no_card_after_exit(EXIT_TICK) +
                              // Start on the selection menu: a new game.
-                             std::to_string(after_demo(908 + REPLAY) + e2e::road::EXIT_SAVE_A_DELAY) +
+                             std::to_string(after_demo(908 + TITLE + REPLAY) + e2e::road::EXIT_SAVE_A_DELAY) +
                              " 0 start\n+2 0\n";
-    constexpr int FRAMES = frame_after_demo(1285 + REPLAY) + int(e2e::road::EXIT_SAVE_A_DELAY / 2);
+    constexpr int FRAMES = frame_after_demo(1285 + TITLE + REPLAY) + int(e2e::road::EXIT_SAVE_A_DELAY / 2);
     test_support::temp_dir shots;
     const game_run r =
         play(pads, FRAMES, shots.path().string(),
@@ -518,8 +519,8 @@ TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
     test_support::temp_dir shots;
     const game_run r =
-        play(pads, frame_after_demo(685), shots.path().string(),
-             std::to_string(frame_after(PLAY_TICK - 151)) + "," + frames_near(RETRY_READY_TICK));
+        play(pads, frame_after_demo(685 + TITLE), shots.path().string(),
+             std::to_string(frame_after(e2e::road::FIRST_READY_TICK)) + "," + frames_near(RETRY_READY_TICK));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
@@ -571,14 +572,14 @@ int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsign
 // pages, a turn shows the rules page (2/2 of the challenge), and B goes back
 // to the menu.
 TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
-    constexpr int ZOOM0_FRAME = frame_after_demo(437), ZOOM1_FRAME = frame_after_demo(545);
-    constexpr int PAGE1_FRAME = frame_after_demo(635), PAGE2_FRAME = frame_after_demo(703),
-                  MENU_FRAME = frame_after_demo(741);
-    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(468), "cross") +
-                             std::to_string(after_demo(548)) + " 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
+    constexpr int ZOOM0_FRAME = frame_after_demo(437 + TITLE), ZOOM1_FRAME = frame_after_demo(545 + TITLE);
+    constexpr int PAGE1_FRAME = frame_after_demo(635 + TITLE), PAGE2_FRAME = frame_after_demo(703 + TITLE),
+                  MENU_FRAME = frame_after_demo(741 + TITLE);
+    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(468 + TITLE), "cross") +
+                             std::to_string(after_demo(548 + TITLE)) + " 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
                              "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, frame_after_demo(745), shots.path().string(),
+    const game_run r = play(pads, frame_after_demo(745 + TITLE), shots.path().string(),
                             std::to_string(frame_after(PLAY_TICK - 20)) + "," + frame_list({ZOOM0_FRAME, ZOOM1_FRAME, PAGE1_FRAME, PAGE2_FRAME, MENU_FRAME}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();

@@ -26,9 +26,9 @@ using e2e::road::frame_after_demo;
 
 using e2e::mode_change;
 
-// The first floor's goal plays its replay: every tick of the road past it
-// comes that much later.
-constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+// The first floor's goal plays its replay, and both floors open with their
+// titles: every tick of the road past them comes that much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS) + 2 * e2e::road::TITLE;
 // A game starts with five lives (the extra apes of a new record), and the
 // second floor takes one every 375 ticks: the ticks below are counted as if
 // three falls brought the continue offer, FALLS adds the other two.
@@ -46,7 +46,7 @@ constexpr unsigned SCENE_END_TICK = after_demo(2659 + REPLAY + FALLS);
 std::string road_to_the_name(const char* a, const char* b, const std::string& start,
                              unsigned later) {
     std::string s = start + std::to_string(e2e::road::PLAY_TICK + later) + " 0 ly=-128\n" +
-                    std::to_string(after_demo(620) + later) + " 0 ly=127\n" +
+                    std::to_string(after_demo(620 + e2e::road::TITLE) + later) + " 0 ly=127\n" +
                     std::to_string(after_demo(1758 + REPLAY + FALLS) + later) + " 0 " + b +
                     "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
@@ -197,6 +197,8 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
     // Start on pad 0 and pad 1 join them, Start on the games screen: the
     // first floor plays from four ticks later than alone.
     const unsigned join = e2e::road::SELECT_DOWN_TICK, floor = e2e::road::PLAY_TICK + 4;
+    constexpr unsigned GOAL_REPLAY = e2e::road::GOAL_REPLAY_TICKS;
+    constexpr unsigned TITLE = e2e::road::TITLE_TICKS;
     std::string s = e2e::road::to_the_selection_menu();
     s.insert(4, "0 1\n");
     const auto key = [&s](unsigned tick, int pad, const std::string& word) {
@@ -209,19 +211,23 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
     // Forward through the first two floors each, backward from the third:
     // four goals, each with its replay.
     for (const auto& [tick, stick] :
-         {std::pair{floor, "ly=-128"}, std::pair{floor + 1326 + 4 * REPLAY, "ly=127"}})
+         {std::pair{floor, "ly=-128"},
+          std::pair{floor + 1326 + 4 * GOAL_REPLAY + 3 * TITLE, "ly=127"}})
         for (int pad = 0; pad < 2; ++pad)
             s += std::to_string(tick) + " " + std::to_string(pad) + " " + stick + "\n";
     // The third floor takes a life every 367 ticks, the turn passing at
     // each fall: the ticks below count three lives each, TURN_FALLS the
     // other two of both players.
     constexpr unsigned TURN_FALLS = 2 * (e2e::road::START_LIVES - 3) * 367;
-    key(floor + 3286 + 4 * REPLAY + TURN_FALLS, 0, "ly=127 circle");
-    key(floor + 3862 + 4 * REPLAY + TURN_FALLS, 1, "ly=127 circle");
+    // Each player's first two floors and the third open with their titles
+    // (the first's is in PLAY_TICK); a floor tried again has none.
+    key(floor + 3286 + 4 * GOAL_REPLAY + 5 * TITLE + TURN_FALLS, 0, "ly=127 circle");
+    key(floor + 3862 + 4 * GOAL_REPLAY + 5 * TITLE + TURN_FALLS, 1, "ly=127 circle");
     // The first scene from its first tick: A twice skips the intro, then
     // A, L, A, L, A takes "ABC", four R back to the end letter, A confirms,
     // A on the board. The second: A, A takes "AA", two R, A, A on the board.
-    const unsigned first = floor + 4065 + 4 * REPLAY + TURN_FALLS, second = first + 699;
+    const unsigned first = floor + 4065 + 4 * GOAL_REPLAY + 5 * TITLE + TURN_FALLS,
+                   second = first + 699;
     for (const auto& [at, word] : std::vector<std::pair<unsigned, const char*>>{{180, "cross"},
                                                                                 {187, "cross"},
                                                                                 {257, "cross"},

@@ -19,6 +19,7 @@ namespace {
 
 using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
+using e2e::road::TITLE;
 
 using e2e::mode_change;
 using e2e::play;
@@ -98,11 +99,11 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     // normal game. Pad 0 pushes the stick right from play on.
     const std::string pads =
         with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
-        press(after_demo(222), 0, "start") + std::to_string(after_demo(374)) + " 0 lx=127\n";
+        press(after_demo(222), 0, "start") + std::to_string(after_demo(374 + TITLE)) + " 0 lx=127\n";
     test_support::temp_dir shots;
     const traced_run r =
-        play(pads, frame_after_demo(661),
-             {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
+        play(pads, frame_after_demo(661 + 2 * TITLE),
+             {frame_after_demo(297 + TITLE), frame_after_demo(643 + 2 * TITLE), frame_after_demo(657 + 2 * TITLE)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
     const std::vector<unsigned> ringout = ticks_of(r.trace, "SMD_GAME_RINGOUT_INIT");
@@ -119,8 +120,8 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     const auto blue = [](int R, int G, int B) {
         return near(R, 44, 30) && near(G, 101, 30) && B > 200;
     };
-    const int first = frame_after_demo(297), second = frame_after_demo(643);
-    ASSERT_LT(unsigned(2 * second - 23), ready[1] + 150) << "the frame is within the READY";
+    const int first = frame_after_demo(297 + TITLE), second = frame_after_demo(643 + 2 * TITLE);
+    ASSERT_LT(unsigned(2 * second - 23), ready[1] + TITLE + 150) << "the frame is within the READY";
     EXPECT_GT(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, red), 200);
     EXPECT_EQ(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, blue), 0);
     EXPECT_GT(e2e::count_pixels(r.shots, second, 200, 280, 440, 340, blue), 200);
@@ -170,13 +171,13 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     for (int p = 0; p < 4; ++p)
         pads += press(after_demo(212) + 2 * unsigned(p), p, "start");
     pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
-    pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) +
-            " 1 ly=-128\n" + std::to_string(after_demo(402)) + " 2 ly=-128\n";
-    constexpr int START_FRAME = frame_after_demo(376), FOUR_VIEWS_FRAME = frame_after_demo(401),
-                  TIME_FRAME = frame_after_demo(437);
+    pads += std::to_string(after_demo(378 + TITLE)) + " 0 ly=-128\n" + std::to_string(after_demo(390 + TITLE)) +
+            " 1 ly=-128\n" + std::to_string(after_demo(402 + TITLE)) + " 2 ly=-128\n";
+    constexpr int START_FRAME = frame_after_demo(376 + TITLE), FOUR_VIEWS_FRAME = frame_after_demo(401 + TITLE),
+                  TIME_FRAME = frame_after_demo(437 + TITLE);
     test_support::temp_dir shots;
-    const traced_run r = play(pads, frame_after_demo(557),
-                              {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
+    const traced_run r = play(pads, frame_after_demo(557 + TITLE),
+                              {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553 + TITLE)},
                               shots, " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
@@ -306,7 +307,7 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     EXPECT_FALSE(divider_at(r.shots, FOUR_VIEWS_FRAME, false, 120));
     // The results screen's panel across the middle: its gold letters.
     const auto gold = [](int R, int G, int B) { return R > 220 && G > 160 && G < 230 && B < 90; };
-    EXPECT_GT(e2e::count_pixels(r.shots, frame_after_demo(553), 220, 220, 420, 265, gold), 300);
+    EXPECT_GT(e2e::count_pixels(r.shots, frame_after_demo(553 + TITLE), 220, 220, 420, 265, gold), 300);
 }
 
 // Two players compete in halves, one above the other: one divider across
@@ -316,11 +317,11 @@ TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
                              press(after_demo(218), 1, "start") +
                              press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     test_support::temp_dir shots;
-    const traced_run r = play(pads, frame_after_demo(401), {frame_after_demo(397)}, shots);
+    const traced_run r = play(pads, frame_after_demo(401 + TITLE), {frame_after_demo(397 + TITLE)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
-    EXPECT_TRUE(divider_at(r.shots, frame_after_demo(397), false, 240));
-    EXPECT_FALSE(divider_at(r.shots, frame_after_demo(397), true, 320));
+    EXPECT_TRUE(divider_at(r.shots, frame_after_demo(397 + TITLE), false, 240));
+    EXPECT_FALSE(divider_at(r.shots, frame_after_demo(397 + TITLE), true, 320));
 }
 
 // The race from the menu's party games with two players: the launcher

@@ -3,6 +3,7 @@
 // Beginner course's sixth floor (stage 204, the attract demo's steep bank,
 // whose goal once floated above the bank so that the ball rolled under
 // it), and through the goal of a straight floor of the generated family.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "stage/stage_family.h"
 #include "support/test_support.h"
@@ -39,13 +40,14 @@ road stick_forward(s32 id, int frames, const std::string& more = "") {
 }
 
 TEST(StageFloorsEndToEnd, TheSteepBanksGoalIsReachedWithTheStickForward) {
-    const road r = stick_forward(204, 200);
-    // Play starts at tick 153; the ball crosses the 16 units to the goal
-    // on the bank in under two seconds of rolling.
+    // Play starts at tick 153 and the floor's title; the ball crosses the
+    // 16 units to the goal on the bank in under two seconds of rolling.
+    constexpr unsigned play = 153 + e2e::road::TITLE_TICKS;
+    const road r = stick_forward(204, 200 + e2e::road::TITLE / 2);
     ASSERT_NE(r.goal, 0u) << r.output;
     EXPECT_EQ(r.fallout, 0u) << r.output;
-    EXPECT_GT(r.goal, 153u);
-    EXPECT_LT(r.goal, 300u);
+    EXPECT_GT(r.goal, play);
+    EXPECT_LT(r.goal, play + 147);
 }
 
 // A Beginner floor of the family whose every piece holds the line x = 0 and

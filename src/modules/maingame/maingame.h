@@ -49,6 +49,9 @@ struct maingame_work {
     u8 ultimate_own;
     // The Ultimate save's question over a record that is not this run's.
     u8 ultimate_asking;
+    // A run beyond a course's floors has begun: its announcement is owed
+    // before its first floor.
+    u8 announce;
 };
 extern maingame_work maingame;
 

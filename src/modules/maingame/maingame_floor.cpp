@@ -98,6 +98,7 @@ void maingame_game_start() {
     maingame.earned = 0;
     maingame.course_cleared = 0;
     maingame.earned_points = 0;
+    maingame.announce = 1;
     maingame_turns_start();
 }
 

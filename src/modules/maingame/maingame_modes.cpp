@@ -22,8 +22,12 @@
 #include "save/recplay.h"
 #include "render/sprite.h"
 #include "screens/banner.h"
+#include "screens/disp_nml.h"
 #include "screens/minimap.h"
+#include "screens/screen_bonus.h"
+#include "screens/stage_title.h"
 #include "sound/sound_request.h"
+#include "stage/course.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/play_stats.h"
@@ -46,6 +50,16 @@ constexpr s32 OVER_TIME = 240;
 // The bonus floor's end word stands this long: it shrinks into place in half
 // a second and its sound comes as it lands.
 constexpr s32 BONUS_END_TIME = 150;
+// The stage title stands this long, in its own ticks (holding A hastens
+// them), before READY comes: its letters are in and its name has popped in.
+constexpr s32 TITLE_SHOWN = 201;
+// The course announcement of a run beyond a course's floors: its second
+// line has waved in by then (logic ticks, as its letters count them); A
+// moves on once the first line is in.
+constexpr s32 ANNOUNCE_TICKS = 320;
+constexpr s32 ANNOUNCE_SKIP_AFTER = 120;
+// The fade-out count the title and its lines are given by their owner.
+constexpr s32 TITLE_FADE = 15;
 
 // The unlock news window under the GAME OVER letters: its mode (closes by
 // itself, A moves it on) and place.
@@ -143,15 +157,89 @@ void lose_life() {
     request(maingame_turn_pass() ? SMD_GAME_READY_INIT : SMD_GAME_RETRY_INIT);
 }
 
+// READY is up (the stage title has had its time).
+bool ready_shown;
+// The floor the title last named for each player: a floor a player tries
+// again (after a fall, the time running out, a continue or the pause menu's
+// Retry; in turns, when the turn comes back) is not named again, and its
+// READY comes at once.
+s32 titled_stage[4];
+
+void titles_reset() {
+    for (s32& stage : titled_stage)
+        stage = -1;
+}
+
+// The floor is named by its stage title when it is first played; the bonus
+// or final line the title brings takes the place of the display's corner
+// copy.
+void floor_title() {
+    s32& titled = titled_stage[mode.current_player & 3];
+    if (maingame.stage == titled) {
+        screen_ready(mode.timer);
+        ready_shown = true;
+        return;
+    }
+    titled = maingame.stage;
+    sprite_kill(SCREEN_ID_FLOOR_LINE);
+    screen_stage_title();
+    ready_shown = false;
+}
+
+// The runs beyond a course's floors (extra, master, master extra) are
+// announced before their first floor.
+bool announced_run() {
+    return mode.game_kind == GAME_KIND_CHALLENGE &&
+           (mode.flag & (COURSE_FLAG_EXTRA | COURSE_FLAG_MASTER | COURSE_FLAG_TEN)) != 0;
+}
+
 void ready_init() {
-    if (!maingame.started) maingame_game_start();
+    if (!maingame.started) {
+        maingame_game_start();
+        titles_reset();
+    }
     maingame_floor_start();
     mode.timer = ticks(READY_TIME);
-    screen_ready(mode.timer);
+    if (maingame.announce && announced_run()) {
+        maingame.announce = 0;
+        // The announcement stands alone over the darkened picture: the
+        // display comes with the floor's title.
+        sprite_kill_all();
+        screen_extra_mask();
+        mode.timer = ANNOUNCE_TICKS;
+        request(SMD_GAME_EXTRA_WAIT);
+        return;
+    }
+    maingame.announce = 0;
+    floor_title();
     request(SMD_GAME_READY_MAIN);
 }
 
+// The announcement over the new run's first floor; then its title.
+void extra_wait() {
+    const bool skipped = mode.timer <= ANNOUNCE_TICKS - ANNOUNCE_SKIP_AFTER && pressed(PAD_BTN_A);
+    if (!counted_down() && !skipped) return;
+    screen_extra_mask_kill();
+    disp_nml_init();
+    mode.timer = ticks(READY_TIME);
+    floor_title();
+    request(SMD_GAME_READY_MAIN);
+}
+
+// READY waits for the stage title, then fades it out as it comes; the bonus
+// or final line stays in its corner.
+bool title_holds() {
+    if (ready_shown) return false;
+    sprite* title = sprite_find(SCREEN_ID_STAGE_TITLE);
+    if (title && title->owner.words[0] == 0 && title->owner_counter < TITLE_SHOWN) return true;
+    if (title && title->owner.words[0] == 0) title->owner.words[0] = TITLE_FADE;
+    screen_ready(mode.timer);
+    ready_shown = true;
+    return false;
+}
+
 void ready_main() {
+    if (title_holds()) return;
     if (mode.timer > 0) --mode.timer;
     if (mode.timer == ball_drop_ticks()) {
         if (maingame_in_competition())
@@ -234,6 +322,8 @@ void floor_next_chosen() {
 }
 
 void goal_init() {
+    // The goal's score lines count it up on the left, then it is added.
+    goal_score_add(SCORE_KIND_GOAL_SHOW, 0);
     goal_score_add(SCORE_KIND_GOAL, 0);
     // The floor's replay keeps what the floor brought in: now it may be saved.
     creplay_set_score_gain();
@@ -502,6 +592,7 @@ struct mode_row {
 
 constexpr mode_row rows[] = {
     {SMD_GAME_READY_INIT, ready_init},       {SMD_GAME_READY_MAIN, ready_main},
+    {SMD_GAME_EXTRA_WAIT, extra_wait},
     {SMD_GAME_PLAY_INIT, play_init},         {SMD_GAME_PLAY_MAIN, play_main},
     {SMD_GAME_GOAL_INIT, goal_init},         {SMD_GAME_GOAL_MAIN, goal_main},
     {SMD_GAME_GOAL_REPLAY_INIT, goal_replay_init}, {SMD_GAME_GOAL_REPLAY_MAIN, goal_replay_main},

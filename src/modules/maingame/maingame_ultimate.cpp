@@ -273,6 +273,7 @@ bool maingame_ultimate_section_end() {
     info.floor = 1;
     maingame.stage = maingame.next_stage = info.next_stage_id;
     section_numbers();
+    maingame.announce = 1;
     sub_mode_request = SMD_GAME_SAVE_UNTIMATE_INIT;
     return true;
 }
