@@ -13,6 +13,7 @@
 #include "stage/stage_family.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_probe.h"
+#include "stage/stage_shape_field.h"
 #include "stage/stcoli.h"
 #include "support/text_check.h"
 
@@ -204,6 +205,9 @@ TEST_F(StageFamily, EveryNamedStageIsOnTheDiscWithANameInEachLanguage) {
 // limit.
 TEST_F(StageFamily, EveryGoalStandsOnTheFloorAndIsReachedFromTheStart) {
     for (s32 id : disc_floors()) {
+        // The ripple field's floor is the field the game ripples, which
+        // holds no triangles to probe: its own tests play it to its goal.
+        if (id == STAGE_SHAPE_FIELD_ID) continue;
         SCOPED_TRACE(id);
         load_stage(id, 0);
         ASSERT_NE(stage_def, nullptr);
