@@ -27,6 +27,8 @@ constexpr f32 MIN_SIZE = 0.05f;
 // The orbit trail's sparks carry a size factor about 1, not a size.
 constexpr s32 ORBIT_SPARK_KIND = 41;
 constexpr f32 ORBIT_SPARK_SIZE = 0.08f;
+// A hand's sparks carry their size in y; z is the character's scale.
+constexpr s32 HAND_SPARK_KIND = 53;
 
 bool kinds_installed;
 
@@ -96,7 +98,9 @@ void standin_draw(effect_entry* e) {
     }
     if (!m) return;
     f32 size = MIN_SIZE;
-    for (f32 s : e->scale) size = std::max(size, std::fabs(s));
+    if (e->kind == HAND_SPARK_KIND) size = std::max(size, std::fabs(e->scale[1]));
+    else
+        for (f32 s : e->scale) size = std::max(size, std::fabs(s));
     if (e->kind == ORBIT_SPARK_KIND) size *= ORBIT_SPARK_SIZE;
     if (!std::isfinite(size)) return;
     f32 fade = 1.0f;

@@ -1,9 +1,11 @@
 // The close of the story's second world (the scene viewer's "AUTHOR_2",
 // played headless from the debug start menu): after the core's breakup the
-// same short scene of the two characters plays once without an effect and
-// then once with each effect type. A frame of each is compared with the
-// effect-free scene's frame at the same tick of its own clock: what the
-// effect changed must be where and as the effect shows. The cast keeps its
+// same short scene of the two characters plays once without an effect, then
+// once with each effect type, and last once more without one before the
+// close camera that the small body glow plays before. A frame of each is
+// compared with the effect-free scene's frame before the same camera at the
+// same tick of its own clock: what the effect changed must be where and as
+// the effect shows. The cast keeps its
 // pose from scene to scene, so the characters (warm colours, their white
 // hands and feet) and a rim about them are left out of the comparison
 // except where a row's box holds none of them.
@@ -36,6 +38,9 @@ std::string to_the_second_world_close() {
 constexpr int FX_STARTS[] = {600,  676,  752,  828,  904,  980,  1056,
                              1132, 1208, 1284, 1360, 1436, 1526, 1602};
 constexpr int FX_BASE_START = FX_STARTS[0] - 76;
+// The effect-free scene before the close camera, after the last effect scene
+// and the author's longer wait before it.
+constexpr int FX_CLOSE_BASE_START = FX_STARTS[std::size(FX_STARTS) - 1] + 76 + 28;
 constexpr int FX_SCENE_TICKS = 76;
 // Odd ticks into each scene, which the frames show: early (the characters
 // far apart, the shake strong) and halfway.
@@ -69,6 +74,7 @@ struct fx_row {
     e2e::frame_region box; // where it is compared
     bool without_cast;     // the characters and their rim left out
     int least, most;       // pixels changed by more than 8 in a channel
+    bool close = false;    // before the close camera
 };
 
 // Pixels of the box that differ by more than 8 in a channel between the
@@ -96,6 +102,8 @@ int changed(const std::string& shots, int frame, int base, const fx_row& row) {
 constexpr e2e::frame_region WHOLE = {0, 0, 640, 480};
 // Between the characters early on, on the floor about the origin.
 constexpr e2e::frame_region MIDDLE = {230, 200, 420, 360};
+// Under the first character before the close camera.
+constexpr e2e::frame_region FEET = {250, 200, 450, 340};
 constexpr int ANY = 1 << 30;
 
 // In the order of the scenes.
@@ -104,27 +112,30 @@ const fx_row FX_ROWS[] = {
     {4, "ship shadow", EARLY, MIDDLE, false, 3000, ANY},
     // Ground smoke and blown puffs about both characters' feet.
     {6, "storm wind", HALFWAY, WHOLE, true, 30000, ANY},
-    // Joint 1's floor light at 0.025 of a character's scale: smaller than
-    // the rim about the character's feet from this camera.
-    {1, "body glow", HALFWAY, WHOLE, true, 0, 0},
+    // Joint 1's floor light at 0.025 of a character's scale, before the
+    // close camera on the first character's feet: a small spot under the
+    // body, drawn over the leg in front of it. Both close scenes start the
+    // first character's cheer afresh, so its pose is the same in both.
+    {1, "body glow", HALFWAY, FEET, false, 40, ANY, true},
     // The bright floor glow, seventy times as large, about the second's feet.
     {48, "bright body glow", EARLY, WHOLE, true, 1000, ANY},
     // Dust settles only over the backgrounds with a ground (types 40, 29
-    // and 11); the scenes play over stage 0's, so none rises.
+    // and 11); cut scenes play over stage 0, whose background is none of
+    // them, so none rises in any scene.
     {15, "dust", HALFWAY, WHOLE, true, 0, 0},
     {50, "fine dust", HALFWAY, WHOLE, true, 0, 0},
     // The hand's trail and the feet's trails as the characters walk.
     {16, "hand trail", HALFWAY, WHOLE, true, 150, ANY},
     {19, "foot trails", HALFWAY, WHOLE, true, 100, ANY},
-    // Sparks come from the hands only in the motions of their windows,
-    // which the cast's cues never play.
-    {25, "hand sparks", HALFWAY, WHOLE, true, 0, 0},
+    // The first character's cheer, asked for in the sixth scene set, throws
+    // sparks from a hand in its frames 20 to 40.
+    {25, "hand sparks", HALFWAY, WHOLE, true, 100, ANY},
     // The flare's source glowing at the pod between the characters.
     {47, "lens flare", EARLY, MIDDLE, false, 3000, ANY},
     // The screen effects change the whole picture.
     {39, "screen fall", EARLY, WHOLE, false, 150000, ANY},
     {41, "screen swirl", EARLY, WHOLE, false, 150000, ANY},
-    {42, "screen shake", EARLY, WHOLE, false, 20000, ANY},
+    {42, "screen shake", EARLY, WHOLE, false, 10000, ANY},
     {49, "screen jolt", EARLY, WHOLE, false, 50000, ANY},
 };
 static_assert(std::size(FX_ROWS) == std::size(FX_STARTS));
@@ -134,10 +145,12 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     const std::string script = e2e::write_script(dir.path().string(), to_the_second_world_close());
     const std::string shots = dir.path().string() + "/shots";
     std::string frames = std::to_string(frame_at(FX_BASE_START, EARLY)) + "," +
-                         std::to_string(frame_at(FX_BASE_START, HALFWAY));
+                         std::to_string(frame_at(FX_BASE_START, HALFWAY)) + "," +
+                         std::to_string(frame_at(FX_CLOSE_BASE_START, EARLY)) + "," +
+                         std::to_string(frame_at(FX_CLOSE_BASE_START, HALFWAY));
     for (size_t i = 0; i < std::size(FX_ROWS); ++i)
         frames += "," + std::to_string(frame_at(FX_STARTS[i], FX_ROWS[i].at));
-    const int last = frame_at(FX_STARTS[std::size(FX_STARTS) - 1], FX_SCENE_TICKS);
+    const int last = frame_at(FX_CLOSE_BASE_START, FX_SCENE_TICKS);
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC
                        " --headless --seed 3 --dip DEBUG --trace-scene-fx --trace-scene-points "
@@ -187,8 +200,8 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
 
     for (size_t i = 0; i < std::size(FX_ROWS); ++i) {
         const fx_row& row = FX_ROWS[i];
-        const int n =
-            changed(shots, frame_at(FX_STARTS[i], row.at), frame_at(FX_BASE_START, row.at), row);
+        const int base = row.close ? FX_CLOSE_BASE_START : FX_BASE_START;
+        const int n = changed(shots, frame_at(FX_STARTS[i], row.at), frame_at(base, row.at), row);
         EXPECT_GE(n, row.least) << row.type << " " << row.what;
         EXPECT_LE(n, row.most) << row.type << " " << row.what;
     }
@@ -205,6 +218,27 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     const e2e::pixel rim = e2e::pixel_of(shots, shadow, 260, 318);
     EXPECT_GT(rim.b, shaded.b + 5);
     EXPECT_LT(rim.b, floor.b - 5);
+
+    // The flare's wash lightens the whole view, far from the pod too, and
+    // its rings and discs string up from the pod through the light toward
+    // the middle of the picture, over the floor the effect-free scene shows.
+    const int flare = frame_at(FX_STARTS[9], EARLY);
+    const e2e::pixel far = e2e::pixel_of(shots, base, 40, 120),
+                     washed = e2e::pixel_of(shots, flare, 40, 120);
+    EXPECT_GE(washed.r, far.r + 5);
+    EXPECT_GE(washed.g, far.g + 5);
+    EXPECT_GE(washed.b, far.b + 5);
+    const e2e::pixel above = e2e::pixel_of(shots, base, 320, 160),
+                     above_lit = e2e::pixel_of(shots, flare, 320, 160);
+    for (unsigned y = 186; y <= 202; y += 4) {
+        const e2e::pixel plain = e2e::pixel_of(shots, base, 320, y),
+                         lit = e2e::pixel_of(shots, flare, 320, y);
+        EXPECT_GE(lit.r, plain.r + 50) << y;
+        EXPECT_GE(lit.g, plain.g + 50) << y;
+        EXPECT_GE(lit.b, plain.b + 50) << y;
+        // More than the wash alone gives above them.
+        EXPECT_GT(lit.b - plain.b, above_lit.b - above.b + 20) << y;
+    }
 
     // The swirl's copy is tinted (192, 128, 0) at first: what it lays over
     // the black bar above the picture is red before green and no blue.

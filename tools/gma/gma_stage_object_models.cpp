@@ -236,5 +236,28 @@ std::vector<u8> gma_make_demo_disc_common() {
     models[GMA_COMMON_GLOW] = light_disc("glow", 0.5f, {255, 240, 200}, {1, 0.55f, 0.18f, 0});
     models[GMA_COMMON_LIGHT_DISC] = tinted_light("light_disc", 1.0f);
     models[GMA_COMMON_PUFF] = puff("puff");
+    // The lens flare. The wash is drawn a fifth of a unit before the eye,
+    // so a small disc covers the view; the elements are drawn a little
+    // before the eye too, shrunk by the draw, so they are large here. Rings
+    // (bright at their rim) and discs alternate, each with its own tint.
+    models[GMA_COMMON_FLARE_HALO] =
+        light_disc("flare_halo", 0.16f, {255, 244, 214}, {0.3f, 0.18f, 0.06f, 0});
+    struct flare_element {
+        const char* name;
+        std::array<u8, 3> rgb;
+        std::array<f32, LIGHT_RINGS> profile;
+    };
+    static const flare_element elements[] = {
+        {"flare_ring_blue", {120, 170, 255}, {0, 0.15f, 0.9f, 0}},
+        {"flare_disc_green", {130, 255, 150}, {0.8f, 0.7f, 0.4f, 0}},
+        {"flare_ring_amber", {255, 180, 90}, {0, 0.2f, 0.8f, 0}},
+        {"flare_disc_gold", {255, 220, 120}, {0.9f, 0.6f, 0.3f, 0}},
+        {"flare_disc_violet", {200, 130, 255}, {0.8f, 0.7f, 0.3f, 0}},
+        {"flare_disc_cyan", {140, 230, 255}, {0.9f, 0.8f, 0.5f, 0}},
+        {"flare_ring_white", {255, 250, 240}, {0.3f, 0.2f, 0.7f, 0}},
+    };
+    for (u32 i = 0; i <= GMA_COMMON_FLARE_LAST - GMA_COMMON_FLARE_FIRST; ++i)
+        models[GMA_COMMON_FLARE_FIRST + i] =
+            light_disc(elements[i].name, 2.0f, elements[i].rgb, elements[i].profile);
     return gma_build(models);
 }

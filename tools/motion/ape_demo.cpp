@@ -217,6 +217,24 @@ mal_file main_list(u32 kind, const std::string& code) {
     return f;
 }
 
+// The cut scenes of the story's second world ("scene2"): one motion whose
+// nodes each play a clip of their own, so a scene's cue, which names a clip,
+// finds its node. The cheer is node 5: the node whose frames 20 to 40 throw
+// sparks from a hand in the scenes that ask for them.
+mal_file scene2_list(u32 kind, const std::string& code) {
+    bool tail = kind == 4 || kind == 12;
+    std::string hand = code + "_TE_R";
+    mal_file f;
+    f.kind = u8(kind);
+    f.channel_count = 5;
+    mal_motion scene = chain("scene", {"stand", "walk", "spin", "slump", "run"}, hand, tail);
+    scene.nodes.push_back(node("cheer", "scene5", hand, tail, 0, 8, "smile"));
+    for (const char* clip : {"teeter", "fall"})
+        scene.nodes.push_back(node(clip, "scene" + std::to_string(scene.nodes.size()), hand, tail));
+    f.motions = {scene};
+    return f;
+}
+
 } // namespace
 
 std::vector<u8> ape_demo_commend_list(u32 kind) {
@@ -252,6 +270,7 @@ std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
         files.emplace_back(name + "_main.mta", main_mta);
         files.emplace_back(name + "_common.mal", mal_build(common_list(k, code)));
         files.emplace_back(name + "_main.mal", mal_build(main_list(k, code)));
+        files.emplace_back(name + "_scene2.mal", mal_build(scene2_list(k, code)));
     }
     files.emplace_back("madh_tail.skl", skl_build(tail_tree()));
     files.emplace_back("madh_tail.mta", mta_build(tail_clips()));

@@ -134,27 +134,48 @@ scene_desc scene_demo_core_scene(u32 kind, u16 length) {
 
 std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
     std::vector<scene_desc> scenes;
-    for (s32 row = -1; row < s32(std::size(SCENE_DEMO_FX_ROWS)); ++row) {
+    const s32 rows = s32(std::size(SCENE_DEMO_FX_ROWS));
+    for (s32 row = -1; row <= rows; ++row) {
+        const scene_demo_fx_row* r = row >= 0 && row < rows ? &SCENE_DEMO_FX_ROWS[row] : nullptr;
+        const bool close = row == rows || (r && r->close);
         scene_desc d;
-        d.name = row < 0
-                     ? "SN_DEMO_FX"
-                     : std::string("SN_DEMO_FX_") + std::to_string(SCENE_DEMO_FX_ROWS[row].type);
+        d.name = !r ? (close ? "SN_DEMO_FX_CLOSE" : "SN_DEMO_FX")
+                    : std::string("SN_DEMO_FX_") + std::to_string(r->type);
         d.length = length;
         d.stage = 0;
-        d.kind = kind;
-        // A still camera: the same picture in every scene but for the effect.
+        d.kind = r && r->kind >= 0 ? u32(r->kind) : kind;
+        // A still camera: the same picture in every scene before it but for
+        // the effect.
         scene_node_desc lens = scene_node_at(0, 0, 0, 0);
         lens.channels[4] = {scene_key_step(0, 0.75f)};
-        d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, 1.2f, 4.5f), 0, 0));
-        d.objects.push_back(
-            demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.6f, 0.0f), 0, 0));
+        const f32* eye = close ? SCENE_DEMO_FX_CLOSE_EYE : nullptr;
+        const f32* at = close ? SCENE_DEMO_FX_CLOSE_AT : nullptr;
+        d.objects.push_back(demo_object(9, "CAMERA_EYE",
+                                        eye ? scene_node_at(0, eye[0], eye[1], eye[2])
+                                            : scene_node_at(0, 0.0f, 1.2f, 4.5f),
+                                        0, 0));
+        d.objects.push_back(demo_object(10, "CAMERA_TARGET",
+                                        at ? scene_node_at(0, at[0], at[1], at[2])
+                                           : scene_node_at(0, 0.0f, 0.6f, 0.0f),
+                                        0, 0));
         d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
         d.objects.push_back(
             demo_object(1, "APE", demo_walker(-1.4f, -0.5f, 0.0f, length, 1.2f), 0, 1));
         d.objects.push_back(
             demo_object(1, "GAL", demo_walker(1.4f, 0.6f, 0.2f, length, -1.2f), 0, 2));
-        d.objects.push_back(demo_object(2, "talk", demo_shown(0, length, 0, 0, 0), 0, 1));
-        d.objects.push_back(demo_object(2, "wave", demo_shown(0, length, 0, 0, 0), 0, 2));
+        // Both cheer as they come: the arms swing, and in the sixth set's
+        // motions the cheer is where a hand throws sparks.
+        // A scene of another kind asks for its motions in another set, and
+        // a close camera wants the pose of the other scene before it: the
+        // first character stands a moment, so the cheer it asks for then is
+        // a new request, made in this scene's set and played from its start.
+        if ((r && r->kind >= 0) || close) {
+            d.objects.push_back(demo_object(2, "stand", demo_shown(0, 3, 0, 0, 0), 0, 1));
+            d.objects.push_back(demo_object(2, "cheer", demo_shown(3, length, 0, 0, 0), 0, 1));
+        } else {
+            d.objects.push_back(demo_object(2, "cheer", demo_shown(0, length, 0, 0, 0), 0, 1));
+        }
+        d.objects.push_back(demo_object(2, "cheer", demo_shown(0, length, 0, 0, 0), 0, 2));
         d.objects.push_back(
             demo_object(0, "POD_RENZ_FREA_A",
                         scene_node_at(0, SCENE_DEMO_FX_POD_AT[0], SCENE_DEMO_FX_POD_AT[1],
@@ -164,11 +185,9 @@ std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
                                         scene_node_at(0, SCENE_DEMO_FX_SHIP_AT[0], SCENE_DEMO_FX_SHIP_AT[1],
                                                       SCENE_DEMO_FX_SHIP_AT[2]),
                                         0, 4));
-        if (row >= 0) {
-            const scene_demo_fx_row& r = SCENE_DEMO_FX_ROWS[row];
+        if (r)
             d.objects.push_back(
-                demo_object(12, r.name, demo_shown(0, length, 0, 0, 0), r.type, r.link));
-        }
+                demo_object(12, r->name, demo_shown(0, length, 0, 0, 0), r->type, r->link));
         scenes.push_back(std::move(d));
     }
     return scenes;

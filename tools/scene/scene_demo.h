@@ -18,35 +18,48 @@ constexpr f32 SCENE_DEMO_BEAM_AT[3] = {-4.0f, 99.5f, 6.0f};
 scene_desc scene_demo_core_scene(u32 kind, u16 length);
 
 // The effect scenes played after the core's breakup in "scndat_SCENE2.bin":
-// the two characters walking toward each other before a still camera, a
-// pod between them and a ship above (props, which the player does not
-// draw: the pod shows while its flare shines, the ship by its shadow),
-// first with no effect,
-// then once with each of the effect types below (the effect object bound
-// by link id: 1 the first character, 2 the second, 3 the pod, 4 the ship).
-// Every scene is length ticks long and keys the same cast, so a frame of
-// one shows what its effect adds to the same frame of the first.
+// the two characters walking toward each other, cheering, before a still
+// camera, a pod between them and a ship above (props, which the player does
+// not draw: the pod shows while its flare shines, the ship by its shadow),
+// first with no effect, then once with each of the effect types below (the
+// effect object bound by link id: 1 the first character, 2 the second, 3
+// the pod, 4 the ship), and last the effect-free scene again before the
+// close camera. Every scene is length ticks long and keys the same cast, so
+// a frame of one shows what its effect adds to the same frame of the
+// effect-free scene before the same camera.
 struct scene_demo_fx_row {
     u16 type;
     u16 link;
     const char* name;
+    // The scene's kind when it is not the author's: the hand sparks fly in
+    // the motions of the sixth scene set only.
+    s16 kind = -1;
+    // Before the close camera on the first character's feet, where the
+    // small floor glow shows.
+    bool close = false;
 };
+constexpr s16 SCENE_DEMO_SPARK_KIND = 6;
 constexpr scene_demo_fx_row SCENE_DEMO_FX_ROWS[] = {
     {4, 4, "EFFECT_SHIP_SHADOW"},   {6, 0, "EFFECT_STORM_WIND"},
-    {1, 1, "EFFECT_BODY_GLOW"},     {48, 2, "EFFECT_BODY_GLOW_BRIGHT"},
+    {1, 1, "EFFECT_BODY_GLOW", -1, true}, {48, 2, "EFFECT_BODY_GLOW_BRIGHT"},
     {15, 1, "EFFECT_DUST"},         {50, 2, "EFFECT_DUST_FINE"},
     {16, 1, "EFFECT_HAND_TRAIL"},   {19, 2, "EFFECT_FOOT_TRAILS"},
-    {25, 1, "EFFECT_HAND_SPARKS"},  {47, 3, "EFFECT_LENS_FLARE"},
+    {25, 1, "EFFECT_HAND_SPARKS", SCENE_DEMO_SPARK_KIND}, {47, 3, "EFFECT_LENS_FLARE"},
     {39, 0, "EFFECT_SCREEN_FALL"},  {41, 0, "EFFECT_SCREEN_SWIRL"},
     {42, 0, "EFFECT_SCREEN_SHAKE"}, {49, 0, "EFFECT_SCREEN_JOLT"},
 };
+// The close camera: its eye and the point it looks at, over the first
+// character's path halfway through the scene.
+constexpr f32 SCENE_DEMO_FX_CLOSE_EYE[3] = {-0.9f, 0.45f, 0.9f};
+constexpr f32 SCENE_DEMO_FX_CLOSE_AT[3] = {-0.9f, 0.05f, 0.0f};
 // The pod the lens flare shines from and the ship whose shadow falls. Both
 // take their light's place from their object's matrix, which a prop keeps
 // at the origin: the flare shines from just under the pod, the shadow lies
 // about the origin.
 constexpr f32 SCENE_DEMO_FX_POD_AT[3] = {0.0f, 0.4f, 0.0f};
 constexpr f32 SCENE_DEMO_FX_SHIP_AT[3] = {0.0f, 2.2f, -0.5f};
-// The effect-free scene, then one scene for each row.
+// The effect-free scene, one scene for each row, then the effect-free
+// scene before the close camera.
 std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length);
 
 // A scene of objects of nodes nodes each, every channel keyed every
