@@ -178,7 +178,12 @@ void step_read_check(mc_state* s) {
         if (s->file_flags & MC_FILE_FIXED_MASK)
             damaged_question(s);
         else
-            mc_goto(s, mc_has(j, MC_OPT_QUIET) ? 9 : 2);
+            // The Ultimate run's own window asked whether to write over the
+            // record the card holds: its YES is this question's answer.
+            mc_goto(s, mc_has(j, MC_OPT_QUIET) ||
+                               (j->kind == MC_KIND_ULTIMATE && mc_has(j, MC_OPT_ASKED))
+                           ? 9
+                           : 2);
     } else if (j->result == MC_RESULT_DAMAGED) {
         mc_req_reset(mc_req());
         damaged_question(s);

@@ -3,6 +3,7 @@
 // main game draws the sky ball in place of the scenery, and the floors of
 // types that clear to white show a sky.
 #include "bg/bg_writer.h"
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -86,12 +87,14 @@ TEST(BackgroundEndToEnd, FloorsClearedWhiteStandUnderASky) {
 // gives the player a pad: the first pad steers, and the straight floor 337
 // rolled forward ends at its goal.
 TEST(BackgroundEndToEnd, TheDeveloperStartIsSteeredByTheFirstPad) {
+    // The floor opens with its title: the stick and the end come that much later.
+    constexpr int TITLE = e2e::road::TITLE;
     test_support::temp_dir dir;
-    const std::string script = e2e::write_script(dir.path().string(), "160 0 ly=-128\n");
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --frames 200 --stage 337 --seed 7 "
-                                             "--trace-modes --input " +
-                                             script);
+    const std::string script =
+        e2e::write_script(dir.path().string(), std::to_string(160 + TITLE) + " 0 ly=-128\n");
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " +
+                                             std::to_string(200 + TITLE / 2) +
+                                             " --stage 337 --seed 7 --trace-modes --input " + script);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("sub-mode SMD_GAME_GOAL_INIT"), std::string::npos) << r.output;
 }

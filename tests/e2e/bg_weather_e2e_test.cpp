@@ -3,6 +3,7 @@
 // hall's spectators either side of the floor, the storm's rain splashes
 // round the ball; the second water world's surface overhead and its sail
 // filling in the wind.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -12,6 +13,9 @@
 #include <string>
 
 namespace {
+
+// Every floor opens with its title: each frame of play comes that much later.
+constexpr int TITLE_FRAMES = e2e::road::TITLE / 2;
 
 struct weather_case {
     int type, stage, frame;
@@ -33,10 +37,10 @@ bool splash_white(int r, int g, int b) {
 
 TEST(BgWeatherEndToEnd, WaterHallAndStormShowTheirWorlds) {
     const weather_case cases[] = {
-        {3, 142, 100, 0, 0, 640, 14, bluish, 2000},         // the surface overhead
-        {30, 160, 100, 80, 150, 240, 240, ape_brown, 100},   // spectators, left
-        {30, 160, 100, 400, 150, 560, 240, ape_brown, 100},  // spectators, right
-        {9, 757, 100, 100, 300, 540, 448, splash_white, 60}, // splashes round the ball
+        {3, 142, 100 + TITLE_FRAMES, 0, 0, 640, 14, bluish, 2000},         // the surface overhead
+        {30, 160, 100 + TITLE_FRAMES, 80, 150, 240, 240, ape_brown, 100},   // spectators, left
+        {30, 160, 100 + TITLE_FRAMES, 400, 150, 560, 240, ape_brown, 100},  // spectators, right
+        {9, 757, 100 + TITLE_FRAMES, 100, 300, 540, 448, splash_white, 60}, // splashes round the ball
     };
     int last_stage = -1;
     std::unique_ptr<test_support::temp_dir> shots;
@@ -64,19 +68,21 @@ TEST(BgWeatherEndToEnd, SecondWaterWorldShowsItsSurfaceAndMovesItsSail) {
     for (const int stage : {17, 407}) {
         SCOPED_TRACE(stage);
         test_support::temp_dir shots;
-        const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 1 --frames 132 --stage " +
-                                                 std::to_string(stage) + " --trace-background --shots " +
-                                                 shots.path().string() + " --shot-frames 100,130");
+        constexpr int first = 100 + TITLE_FRAMES, second = 130 + TITLE_FRAMES;
+        const e2e::run_result r = e2e::run_kovir(
+            "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --frames " + std::to_string(second + 2) + " --stage " +
+            std::to_string(stage) + " --trace-background --shots " + shots.path().string() + " --shot-frames " +
+            std::to_string(first) + "," + std::to_string(second));
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string type = stage == 17 ? "18" : "39";
         EXPECT_NE(r.output.find("background type " + type + " stage " + std::to_string(stage) + " sky 0\n"),
                   std::string::npos)
             << r.output;
         // The surface overhead, along the top rows.
-        EXPECT_GE(e2e::count_pixels(shots.path().string(), 100, 0, 0, 640, 14, bluish), 2000);
+        EXPECT_GE(e2e::count_pixels(shots.path().string(), first, 0, 0, 640, 14, bluish), 2000);
         // The sail up to the left, clear of the heads-up display's figures,
         // moves between the frames.
-        EXPECT_GE(e2e::changed_pixels(shots.path().string(), 100, 130, {60, 20, 210, 90}), 300);
+        EXPECT_GE(e2e::changed_pixels(shots.path().string(), first, second, {60, 20, 210, 90}), 300);
     }
 }
 

@@ -2,6 +2,7 @@
 // floors: the space field's rocks move between frames half a second apart,
 // and a banana taken in the bonus room sends a shooting star in at the top
 // of the view.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -41,13 +42,18 @@ TEST(BgWorldsEndToEnd, SpaceRocksMoveBetweenFrames) {
 }
 
 TEST(BgWorldsEndToEnd, ABananaSendsAShootingStarInAtTheTop) {
+    // The floor opens with its title: the stick and the frames come that much later.
+    // The star comes in at a random place across the top; the world's random
+    // draws run on through the title, and seed 5 sends it in left of the timer box.
+    constexpr int TITLE = e2e::road::TITLE, first = 100 + TITLE / 2, second = 130 + TITLE / 2;
     test_support::temp_dir dir;
-    const std::string script = e2e::write_script(dir.path().string(), "160 0 ly=-128\n");
+    const std::string script =
+        e2e::write_script(dir.path().string(), std::to_string(160 + TITLE) + " 0 ly=-128\n");
     test_support::temp_dir shots;
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --frames 131 --stage 197 --seed 7 --input " +
-                                             script + " --shots " + shots.path().string() +
-                                             " --shot-frames 100,130");
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " +
+                                             std::to_string(second + 1) + " --stage 197 --seed 5 --input " +
+                                             script + " --shots " + shots.path().string() + " --shot-frames " +
+                                             std::to_string(first) + "," + std::to_string(second));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     // Bright glints of the star and its sparks in the top band, left of the
     // timer box (the star points there are a few specks).
@@ -55,7 +61,7 @@ TEST(BgWorldsEndToEnd, ABananaSendsAShootingStarInAtTheTop) {
         return e2e::count_pixels(shots.path().string(), frame, 0, 0, 220, 120,
                                  [](int r, int g, int b) { return r > 200 && g > 200 && b > 170; });
     };
-    const int before = glints(100), after = glints(130);
+    const int before = glints(first), after = glints(second);
     EXPECT_GT(after, before + 300) << before << " then " << after;
 }
 

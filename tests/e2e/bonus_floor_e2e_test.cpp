@@ -102,15 +102,17 @@ void expect_the_bonus_end(const e2e::traced_run& r, unsigned play, bool perfect,
 // run out. Each end shows its word and plays the floor again as after a
 // goal (the developer start's next floor is its own).
 TEST(BonusFloorEndToEnd, EveryEndOfABonusFloorShowsItsWordAndGoesOnAsAfterAGoal) {
+    // The floor opens with its title: every frame comes that much later.
+    constexpr int TITLE_FRAMES = e2e::road::TITLE / 2;
     struct way {
         const char* name;
         const char* stick;
         bool perfect;
         int frames, shot;
     } const ways[] = {
-        {"every banana taken", " ly=-128", true, 260, 230},
-        {"a fall", " ly=127", false, 230, 175},
-        {"the time run out", "", false, 1700, 1630},
+        {"every banana taken", " ly=-128", true, 260 + TITLE_FRAMES, 230 + TITLE_FRAMES},
+        {"a fall", " ly=127", false, 230 + TITLE_FRAMES, 175 + TITLE_FRAMES},
+        {"the time run out", "", false, 1700 + TITLE_FRAMES, 1630 + TITLE_FRAMES},
     };
     for (const way& w : ways) {
         SCOPED_TRACE(w.name);
@@ -135,12 +137,14 @@ TEST(BonusFloorEndToEnd, EveryEndOfABonusFloorShowsItsWordAndGoesOnAsAfterAGoal)
 // A normal game taken to the Beginner course's 27th floor by the debug goal
 // (ten floors twice, then one at a time), where the player rolls off the
 // bonus floor: BONUS FINISH, and the 28th floor follows with no life lost
-// (a lost life would play the 27th again).
-constexpr unsigned NORMAL_PLAY_27 = after_demo(2802);
+// (a lost life would play the 27th again). Each of the nine floors up to it
+// opens with its title.
+constexpr unsigned NORMAL_PLAY_27 = after_demo(2802) + 9 * e2e::road::TITLE;
 TEST(BonusFloorEndToEnd, AFallFromTheCoursesBonusFloorGoesOnToTheNextFloor) {
     const unsigned goals_from = e2e::road::PLAY_TICK - 20;
+    const unsigned one_at_a_time = after_demo(960) + 3 * e2e::road::TITLE;
     std::string pads = e2e::road::to_the_first_floor() + std::to_string(goals_from) +
-                       " 0 square triangle left\n" + std::to_string(after_demo(960)) +
+                       " 0 square triangle left\n" + std::to_string(one_at_a_time) +
                        " 0 square triangle\n" + std::to_string(NORMAL_PLAY_27 - 240) + " 0\n" +
                        std::to_string(NORMAL_PLAY_27) + " 0 ly=127\n";
     test_support::temp_dir shots;
@@ -156,8 +160,9 @@ TEST(BonusFloorEndToEnd, AFallFromTheCoursesBonusFloorGoesOnToTheNextFloor) {
 
 // A three-player competition taken to its 27th floor (stage 225) by the
 // debug goal; every stick forward takes the bananas: PERFECT, then the
-// floor's results, then the 28th floor.
-constexpr unsigned COMPETITION_PLAY_27 = after_demo(3222);
+// floor's results, then the 28th floor. Each of the nine floors up to it
+// opens with its title (the first's stands a tick less).
+constexpr unsigned COMPETITION_PLAY_27 = after_demo(3222) + 9 * e2e::road::TITLE - 1;
 std::string to_a_three_player_competition() {
     std::string pads = e2e::road::with_pads(3);
     for (int p = 0; p < 3; ++p)
@@ -166,8 +171,9 @@ std::string to_a_three_player_competition() {
            press(after_demo(238), 1, "cross");
 }
 TEST(BonusFloorEndToEnd, ACompetitionsBonusFloorClearedShowsPerfectAndItsResults) {
+    const unsigned one_at_a_time = after_demo(1060) + 3 * e2e::road::TITLE;
     std::string pads = to_a_three_player_competition() + std::to_string(after_demo(360)) +
-                       " 0 square triangle left\n" + std::to_string(after_demo(1060)) +
+                       " 0 square triangle left\n" + std::to_string(one_at_a_time) +
                        " 0 square triangle\n" + std::to_string(COMPETITION_PLAY_27 - 60) +
                        " 0\n";
     for (int p = 0; p < 3; ++p)
@@ -204,9 +210,9 @@ using e2e::road::after_demo;
 // PRACTICE on the menu and Start on its stage select: the Beginner course's
 // first floor, rolled off from its first tick of play.
 constexpr unsigned PRACTICE_TICK = e2e::road::SELECT_DOWN_TICK + 8;
-constexpr unsigned PRACTICE_PLAY = after_demo(386);
+constexpr unsigned PRACTICE_PLAY = after_demo(386) + e2e::road::TITLE;
 // The question stands from here (the FALL OUT banner's time after the fall).
-constexpr unsigned ASKED = after_demo(650);
+constexpr unsigned ASKED = after_demo(650) + e2e::road::TITLE;
 constexpr unsigned ANSWER = ASKED + 40;
 
 std::string to_a_practice_fall() {

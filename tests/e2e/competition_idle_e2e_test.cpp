@@ -15,19 +15,23 @@ using e2e::press;
 using e2e::ticks_of;
 using e2e::road::after_demo;
 using e2e::road::frame_of;
+using e2e::road::TITLE_TICKS;
 using e2e::road::with_pads;
 
 // Two pads join, then COMPETITION; its first floor plays from PLAY_TICK.
-constexpr unsigned PLAY_TICK = after_demo(380);
+constexpr unsigned PLAY_TICK = after_demo(380 + int(TITLE_TICKS));
+// Every floor opens with its stage title: from a goal to the next floor's
+// play takes this much more.
+constexpr unsigned GOAL_GAP = 400 + TITLE_TICKS;
 
 // Debug goals (X and Y on the first pad; with Left ten floors on, without
-// one) carry the course from its first floor to the last but one, 400 ticks
-// apart: 1, 11, 21, 31, then 32 to 38. The last two floors are left alone.
+// one) carry the course from its first floor to the last but one, GOAL_GAP
+// ticks apart: 1, 11, 21, 31, then 32 to 38. The last two floors are left alone.
 std::string debug_goals_to_floor_38() {
     std::string pads;
     unsigned t = PLAY_TICK;
     for (int i = 0; i < 10; ++i)
-        pads += press(t += 400, 0, i < 3 ? "square triangle left" : "square triangle");
+        pads += press(t += GOAL_GAP, 0, i < 3 ? "square triangle left" : "square triangle");
     return pads;
 }
 
@@ -37,8 +41,9 @@ TEST(CompetitionIdleEndToEnd, FloorsTimedOutMoveTheCourseOnToItsEnd) {
                              press(after_demo(222), 0, "down") +
                              press(after_demo(226), 0, "start") + debug_goals_to_floor_38();
     // The two idle floors' time (3000 ticks each) with their READY and RESULT,
-    // then the line-up, which hands back the menu 250 ticks on.
-    constexpr unsigned MENU_BY = 11700;
+    // then the line-up, which hands back the menu 250 ticks on; each of the
+    // thirteen floors played opened with its title.
+    constexpr unsigned MENU_BY = 11700 + 13 * TITLE_TICKS;
     test_support::temp_dir dir;
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --dip DEBUG --trace-modes"

@@ -17,11 +17,13 @@ using e2e::road::frame_of;
 
 // Two players in turns, both holding the stick back from the first play:
 // every attempt falls off, the turn passes, and each player's fifth fall
-// brings that player's offer (1P's at 3666, 2P's at 4735 on this road).
+// brings that player's offer (1P's at 4066, 2P's at 5135 on this road: the
+// floor's title stands before each player's first turn on it).
 // Nobody answers either. The first counts out with its pad in; the
 // second's pad is pulled 40 ticks into it and put back 600 ticks later.
 TEST(ContinuePadEndToEnd, AnOfferWaitsWhileItsOwnersPadIsOut) {
-    constexpr unsigned OFFERS[2] = {3666, 4735};
+    constexpr unsigned OFFERS[2] = {3666 + 2 * e2e::road::TITLE_TICKS,
+                                     4735 + 2 * e2e::road::TITLE_TICKS};
     constexpr unsigned PULL = OFFERS[1] + 40, OUT_TICKS = 600;
     std::string pads = e2e::road::two_players_falling_in_turns();
     pads += std::to_string(PULL) + " 1 unplug\n" + std::to_string(PULL + OUT_TICKS) + " 1 ly=127\n";

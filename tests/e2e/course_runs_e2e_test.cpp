@@ -251,17 +251,24 @@ namespace fs = std::filesystem;
 // four goals; the run's record is saved (A on "saved") and the Beginner
 // extra section follows. A second start on the same card loads the record
 // (YES on the card's question) and goes on at that section, whose save then
-// writes over the run's own record without a question.
+// writes over the run's own record without a question. Every floor played
+// opens with its title (the Beginner section's four, the resumed section's
+// two), and the resumed Beginner extra section is announced before its
+// first floor.
+constexpr int EXTRA_ANNOUNCED_TICKS = 320;
 constexpr unsigned ULTIMATE_LEFT_TICK = after_demo(410);
 constexpr unsigned ULTIMATE_START_TICK = after_demo(420);
-constexpr unsigned GOALS_HELD_FROM = after_demo(650);
-constexpr unsigned GOALS_HELD_TO = after_demo(1660);
-constexpr unsigned ULTIMATE_SAVED_A_TICK = after_demo(1860);
+constexpr unsigned GOALS_HELD_FROM = after_demo(650) + e2e::road::TITLE;
+constexpr unsigned GOALS_HELD_TO = after_demo(1660) + 4 * e2e::road::TITLE;
+constexpr unsigned ULTIMATE_SAVED_A_TICK = after_demo(1860) + 4 * e2e::road::TITLE;
 constexpr unsigned ULTIMATE_LOAD_YES_TICK = after_demo(560);
 constexpr unsigned ULTIMATE_LOAD_A_TICK = after_demo(572);
-constexpr unsigned RESUMED_GOALS_FROM = after_demo(700);
-constexpr unsigned RESUMED_GOALS_TO = after_demo(1100);
-constexpr unsigned RESUMED_SAVED_A_TICK = after_demo(1320);
+constexpr unsigned RESUMED_GOALS_FROM =
+    after_demo(700) + EXTRA_ANNOUNCED_TICKS + e2e::road::TITLE;
+constexpr unsigned RESUMED_GOALS_TO =
+    after_demo(1100) + EXTRA_ANNOUNCED_TICKS + 2 * e2e::road::TITLE;
+constexpr unsigned RESUMED_SAVED_A_TICK =
+    after_demo(1320) + EXTRA_ANNOUNCED_TICKS + 2 * e2e::road::TITLE;
 
 e2e::run_result ultimate_run(const fs::path& cards, const std::string& pads, unsigned last_tick) {
     test_support::temp_dir dir;
@@ -377,9 +384,12 @@ TEST(CourseRunsEndToEnd, ADeclinedUltimateRecordIsAskedAboutOnTheSaveWindowAndNo
     const std::vector<u32> saved = card_words(data);
     ASSERT_EQ(saved.size(), 13u) << first.output;
 
+    // The new run's four floors each open with their title.
+    constexpr int T = e2e::road::TITLE;
     constexpr unsigned DECLINE_TICK = after_demo(572), AFRESH_LEFT_TICK = 790,
-                       AFRESH_A_TICK = 800, GOALS_FROM = 930, GOALS_TO = 1950,
-                       WINDOW_TICK = 2060, NO_TICK = 2080, ANSWER_TICK = 2090;
+                       AFRESH_A_TICK = 800, GOALS_FROM = 930 + T, GOALS_TO = 1950 + 4 * T,
+                       WINDOW_TICK = 2060 + 4 * T, NO_TICK = 2080 + 4 * T,
+                       ANSWER_TICK = 2090 + 4 * T;
     std::string again = "0 0\n" + e2e::road::past_the_title() +
                         e2e::press(ULTIMATE_LEFT_TICK - 40, 0, "left") +
                         e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +

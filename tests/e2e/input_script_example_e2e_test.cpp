@@ -2,6 +2,7 @@
 // the first must reach the first floor and roll the ball forward, the second
 // bring a second player in whose turn follows the first player's goal, so a
 // newcomer who copies them sees the game played.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace {
+
+// The frames shot, near each example's last: a frame holds two ticks, so a
+// floor's stage title moves them by half its ticks; the second player's
+// first start of the floor opens with the title too.
+constexpr int ROLLED_FRAME = 390 + e2e::road::TITLE / 2;
+constexpr int SECOND_TURN_FRAME = 596 + 2 * (e2e::road::TITLE / 2);
 
 // The fenced blocks of the page's section under `heading`.
 std::vector<std::string> example_blocks(const std::string& heading) {
@@ -60,7 +67,8 @@ e2e::run_result play_example(const std::string& heading, const std::string& file
 TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
     test_support::temp_dir dir;
     const auto r = play_example("## Example", "example.txt", dir,
-                                " --shot-frames 390 --trace-modes --trace-replay");
+                                " --shot-frames " + std::to_string(ROLLED_FRAME) +
+                                    " --trace-modes --trace-replay");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("sub-mode SMD_GAME_PLAY_MAIN"), std::string::npos) << r.output;
     // The recorder's running ball position: forward is -z.
@@ -79,7 +87,7 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
     ASSERT_GE(z.size(), 100u) << r.output;
     EXPECT_LT(z.back(), z.front() - 5.0f) << "the ball did not roll forward";
     EXPECT_GT(e2e::count_pixels(
-                  (dir / "shots").string(), 390, 0, 0, 640, 480,
+                  (dir / "shots").string(), ROLLED_FRAME, 0, 0, 640, 480,
                   [](unsigned char r, unsigned char g, unsigned char b) { return r + g + b > 60; }),
               10000)
         << "the last frame is dark";
@@ -90,8 +98,9 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
 // of the first player's red there.
 TEST(InputScriptExample, ASecondPlayerJoinsAndTakesTheNextTurn) {
     test_support::temp_dir dir;
-    const auto r = play_example("## Two players", "two-players.txt", dir,
-                                " --shot-frames 596 --trace-modes");
+    const auto r =
+        play_example("## Two players", "two-players.txt", dir,
+                     " --shot-frames " + std::to_string(SECOND_TURN_FRAME) + " --trace-modes");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     size_t readies = 0;
     for (size_t at = r.output.find("sub-mode SMD_GAME_READY_INIT"); at != std::string::npos;
@@ -104,8 +113,8 @@ TEST(InputScriptExample, ASecondPlayerJoinsAndTakesTheNextTurn) {
         return std::abs(R - 44) <= 30 && std::abs(G - 101) <= 30 && B > 200;
     };
     const auto red = [](int R, int G, int B) { return R > 200 && G < 60 && B < 60; };
-    EXPECT_GT(e2e::count_pixels(shots, 596, 200, 280, 440, 340, blue), 200);
-    EXPECT_EQ(e2e::count_pixels(shots, 596, 200, 280, 440, 340, red), 0);
+    EXPECT_GT(e2e::count_pixels(shots, SECOND_TURN_FRAME, 200, 280, 440, 340, blue), 200);
+    EXPECT_EQ(e2e::count_pixels(shots, SECOND_TURN_FRAME, 200, 280, 440, 340, red), 0);
 }
 
 } // namespace

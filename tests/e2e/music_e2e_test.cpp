@@ -38,6 +38,8 @@ using e2e::TUNE_LEVEL;
 
 // A goal's replay: the ticks of a road past a goal come this much later.
 constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+// A floor's first start shows its stage title first (a retry does not).
+constexpr int TITLE = e2e::road::TITLE;
 
 // A headless run of a road with the music and sound traces and its mix.
 struct music_run {
@@ -96,11 +98,11 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
 
 // Holding the stick forward the ball clears the first floors (each goal
 // with its replay) and falls off a later one five times: the continue offer, left to run out, then
-// the game over and the name entry.
+// the game over and the name entry. Each of the four floors opens with its title.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
     const music_run m =
         play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
-                  e2e::road::frame_of(4228 + 3 * REPLAY));
+                  e2e::road::frame_of(4228 + 3 * REPLAY + 4 * TITLE));
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio& w = m.w;

@@ -219,8 +219,11 @@ std::string autosave_pads(bool off, const std::string& after = "") {
     s += pad0_press(722, "circle") + pad0_press(732, "circle");
     for (unsigned i = 0; i < 5; ++i)
         s += pad0_press(800 + 4 * i, "up");
-    return s + pad0_press(830, "start") + pad0_press(1020, "start") + pad0_press(1120, "down") +
-           pad0_press(1140, "down") + pad0_press(1160, "down") + pad0_press(1180, "cross") + after;
+    // The floor opens with its title: the pause comes that much later.
+    constexpr unsigned T = e2e::road::TITLE_TICKS;
+    return s + pad0_press(830, "start") + pad0_press(1020 + T, "start") +
+           pad0_press(1120 + T, "down") + pad0_press(1140 + T, "down") +
+           pad0_press(1160 + T, "down") + pad0_press(1180 + T, "cross") + after;
 }
 
 // The card's steps of the save job after `from`, in order ("9" writes, "2"
@@ -253,18 +256,20 @@ TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
         std::string answer; // the presses on the window
         bool card_job, asked, wrote;
     };
+    constexpr unsigned T = e2e::road::TITLE_TICKS; // the floor's title
     const way ways[] = {
         {"on", false, "", true, false, true},
-        {"off, YES", true, pad0_press(1320, "cross"), true, true, false},
-        {"off, NO", true, pad0_press(1300, "right") + pad0_press(1320, "cross"), false, false,
-         false},
+        {"off, YES", true, pad0_press(1320 + T, "cross"), true, true, false},
+        {"off, NO", true, pad0_press(1300 + T, "right") + pad0_press(1320 + T, "cross"), false,
+         false, false},
     };
-    constexpr int WINDOW_FRAME = 650; // the window open, before the answer
+    // The window open, before the answer.
+    constexpr int WINDOW_FRAME = 650 + int(T) / 2;
     for (const way& w : ways) {
         SCOPED_TRACE(w.name);
         test_support::temp_dir cards, out, shots;
         const e2e::run_result r =
-            options_run(cards.path(), autosave_pads(w.off, w.answer), 820,
+            options_run(cards.path(), autosave_pads(w.off, w.answer), 820 + int(T) / 2,
                         (out.path() / "a.wav").string(),
                         "--shots " + shots.path().string() + " --shot-frames " +
                             std::to_string(WINDOW_FRAME));

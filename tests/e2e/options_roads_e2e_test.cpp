@@ -158,8 +158,8 @@ TEST(OptionsRoadsEndToEnd, TheEffectsVolumeSilencesEveryEffectAndLeavesTheMusic)
         const fs::path cards = root / "cards";
         roads_write_card(cards, [&] { settings_set_effects_volume(r.card); });
         const std::string wav = (root / "run.wav").string();
-        const e2e::run_result run =
-            roads_run(cards, roads_volume_pads(r.turn), 530, "--audio-out " + wav);
+        const e2e::run_result run = roads_run(cards, roads_volume_pads(r.turn),
+                                              530 + e2e::road::TITLE / 2, "--audio-out " + wav);
         ASSERT_EQ(run.exit_code, 0) << run.output;
         r.wav = e2e::read_wav(wav);
         r.trace = e2e::trace_of(run.output);
@@ -183,8 +183,10 @@ TEST(OptionsRoadsEndToEnd, TheEffectsVolumeSilencesEveryEffectAndLeavesTheMusic)
     // After it: the screen's.
     EXPECT_EQ(roads_level(down, back, menu), 0.0);
     EXPECT_GT(roads_level(up, back, menu), 1000.0);
-    // The floor: its music untouched, its effects heard only at full.
-    EXPECT_GT(roads_level(up, ready, play + 50), roads_level(down, ready, play + 50) * 1.1);
+    // The floor: its music untouched, its effects heard only at full (READY
+    // comes after the floor's stage title).
+    const unsigned shown = ready + e2e::road::TITLE_TICKS;
+    EXPECT_GT(roads_level(up, shown, play + 50), roads_level(down, shown, play + 50) * 1.1);
     EXPECT_TRUE(roads_same(down, up, play + 60, play + 150));
     EXPECT_GT(roads_level(down, play + 60, play + 150), 1000.0);
 }

@@ -20,7 +20,8 @@ using e2e::press;
 using e2e::road::frame_of;
 
 // Three pads join (1P, 2P, 3P in the order of their Start) and 2P picks
-// COMPETITION: its READY from tick 379, play from 531.
+// COMPETITION: its floor's title from tick 379, READY from 579, play from
+// 730.
 std::string pause_competition_of_three() {
     return "0 0\n0 1\n0 2\n" + press(140, 0, "start") + press(240, 0, "start") +
            press(307, 0, "cross") + press(352, 0, "start") + press(354, 1, "start") +
@@ -77,11 +78,15 @@ TEST(PauseOwnerEndToEnd, APulledPadTakesTheMenuAndOnlyItsOwnerClosesIt) {
 }
 
 TEST(PauseOwnerEndToEnd, AJoinedPadOutBeforeTheFloorHoldsTheGameUntilItsOwnerIsBack) {
-    // 2P's pad goes out in READY, while the floor's fade-in allows no pause:
-    // the menu opens once one may, 2P's; 2P back and A continues.
-    const std::string pads =
-        pause_competition_of_three() + "400 1 unplug\n" + "600 1\n" + press(640, 1, "cross");
-    const int held = frame_of(580), continued = frame_of(700), end = frame_of(760);
+    // 2P's pad goes out in READY, after the floor's title, while the
+    // floor's fade-in allows no pause: the menu opens once one may, 2P's;
+    // 2P back and A continues.
+    using e2e::road::TITLE_TICKS;
+    const std::string pads = pause_competition_of_three() + std::to_string(400 + TITLE_TICKS) +
+                             " 1 unplug\n" + std::to_string(600 + TITLE_TICKS) + " 1\n" +
+                             press(640 + TITLE_TICKS, 1, "cross");
+    const int held = frame_of(580 + TITLE_TICKS), continued = frame_of(700 + TITLE_TICKS),
+              end = frame_of(760 + TITLE_TICKS);
     test_support::temp_dir shots;
     const e2e::traced_run r = e2e::play(pads, end + 1, {held, continued}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;

@@ -361,9 +361,11 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     for (int i = 0; i < 4; ++i)
         pads += press(after_demo(214 + 4 * i), 0, "down");
     pads += press(after_demo(230), 0, "cross");
-    for (int i = 0; i < 3; ++i)
+    // Six rights: past ADVANCED, EXPERT, MASTER, ULTIMATE and the story to
+    // the first party board, the race's.
+    for (int i = 0; i < 6; ++i)
         pads += press(after_demo(236 + 6 * i), 0, "right");
-    constexpr int BOARD = frame_after_demo(234), TABLE = frame_after_demo(262);
+    constexpr int BOARD = frame_after_demo(234), TABLE = frame_after_demo(280);
     test_support::temp_dir shots;
     const traced_run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;

@@ -28,28 +28,29 @@ namespace {
 
 using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
+using e2e::road::TITLE;
 
 namespace fs = std::filesystem;
 
 // Ticks from Start on the demo. Run 1, on a fresh card: the title's save,
 // down twice on the selection menu (practice), Start on the stage select's
-// first floor, the floor rolled forward from its start (540) to the goal
-// (640); the recording is kept at 728. Start pauses it, down twice to Save
-// replay, A; YES on the save question, A on "Save Successful". While the
-// menu holds the game its clock stands, so the script's ticks run ahead of
-// the trace's from the pause on.
+// first floor, its stage title, the floor rolled forward from its start
+// (540 + TITLE) to the goal (640 + TITLE); the recording is kept at 728 +
+// TITLE. Start pauses it, down twice to Save replay, A; YES on the save
+// question, A on "Save Successful". While the menu holds the game its clock
+// stands, so the script's ticks run ahead of the trace's from the pause on.
 constexpr unsigned PRACTICE_DOWN_TICKS[] = {after_demo(370), after_demo(374)};
 constexpr unsigned PRACTICE_START_TICK = after_demo(378);
 constexpr unsigned STAGE_SELECT_TICKS = e2e::road::STAGE_SELECT_TICKS;
 constexpr unsigned FLOOR_START_TICK = PRACTICE_START_TICK + STAGE_SELECT_TICKS;
-constexpr unsigned ROLL_TICK = after_demo(528) + STAGE_SELECT_TICKS;
-constexpr unsigned PAUSE_TICK = after_demo(720) + STAGE_SELECT_TICKS;
-constexpr unsigned MENU_DOWN_TICKS[] = {after_demo(740) + STAGE_SELECT_TICKS,
-                                        after_demo(750) + STAGE_SELECT_TICKS};
-constexpr unsigned SAVE_REPLAY_TICK = after_demo(760) + STAGE_SELECT_TICKS;
-constexpr unsigned SAVE_YES_TICK = after_demo(900) + STAGE_SELECT_TICKS;
-constexpr unsigned SAVED_A_TICK = after_demo(1050) + STAGE_SELECT_TICKS;
-constexpr int SAVE_FRAMES = frame_after_demo(1077 + STAGE_SELECT_TICKS);
+constexpr unsigned ROLL_TICK = after_demo(528) + STAGE_SELECT_TICKS + TITLE;
+constexpr unsigned PAUSE_TICK = after_demo(720) + STAGE_SELECT_TICKS + TITLE;
+constexpr unsigned MENU_DOWN_TICKS[] = {after_demo(740) + STAGE_SELECT_TICKS + TITLE,
+                                        after_demo(750) + STAGE_SELECT_TICKS + TITLE};
+constexpr unsigned SAVE_REPLAY_TICK = after_demo(760) + STAGE_SELECT_TICKS + TITLE;
+constexpr unsigned SAVE_YES_TICK = after_demo(900) + STAGE_SELECT_TICKS + TITLE;
+constexpr unsigned SAVED_A_TICK = after_demo(1050) + STAGE_SELECT_TICKS + TITLE;
+constexpr int SAVE_FRAMES = frame_after_demo(1077 + STAGE_SELECT_TICKS + TITLE);
 
 // Runs 2 and 3, with the debug switch: A and B together on the title open
 // the debug menu, five downs reach OPTION, A. After the start-up load the
@@ -72,7 +73,7 @@ constexpr int SHOWN_FRAMES[] = {frame_after_demo(749), frame_after_demo(849)};
 constexpr int PAST_GOAL_FRAME = frame_after_demo(858);
 // A frame of run 1's play, the ball rolling below the picture's middle as
 // in the first shown frame.
-constexpr int PLAY_FRAME = frame_after_demo(617 + STAGE_SELECT_TICKS);
+constexpr int PLAY_FRAME = frame_after_demo(617 + STAGE_SELECT_TICKS + TITLE);
 constexpr int LIST_FRAME = frame_after_demo(509);
 // Run 3 goes on: X asks, left is YES, A deletes; the list is read again.
 constexpr unsigned DELETE_TICK = after_demo(912);

@@ -67,9 +67,12 @@ std::vector<float> ball_heights(const std::string& output, unsigned from, unsign
 // A player reaches the ripple field in a run of the menu: the Beginner
 // extra run (every run open by the debug switches; Right three times on
 // NORMAL GAME) has it as its eleventh floor, where the debug goal of ten
-// floors on its first floor leads. The ball left alone rests at one height
-// on the first floor's flat start; on the field it rides the ripples, up
-// and down for as long as it is watched, and is held there.
+// floors on its first floor leads. The run is announced before its first
+// floor, and each floor opens with its title. The ball left alone rests at
+// one height on the first floor's flat start; on the field it rides the
+// ripples, up and down for as long as it is watched, and is held there.
+constexpr unsigned EXTRA_ANNOUNCED_TICKS = 320;
+
 TEST(ShapeFieldEndToEnd, TheBeginnerExtraRunReachesTheFieldWhereTheBallRidesTheRipples) {
     using e2e::road::SELECT_DOWN_TICK;
     std::string pads = e2e::road::to_the_selection_menu();
@@ -77,13 +80,16 @@ TEST(ShapeFieldEndToEnd, TheBeginnerExtraRunReachesTheFieldWhereTheBallRidesTheR
     for (int i = 0; i < 3; ++i, t += 4)
         pads += e2e::press(t, 0, "right");
     pads += e2e::press(t, 0, "start");
-    // The first floor's play begins 150 ticks after its READY; the goal
-    // comes after the watch below.
+    // The first floor's play begins after the run's announcement, the
+    // floor's title and 150 ticks of its READY; the goal comes after the
+    // watch below.
+    using e2e::road::TITLE_TICKS;
     constexpr unsigned WATCH_FROM = 40, WATCH_TO = 280;
-    const unsigned first_play = t + 153;
+    const unsigned first_play = t + EXTRA_ANNOUNCED_TICKS + TITLE_TICKS + 153;
     pads += e2e::press(first_play + WATCH_TO + 10, 0, "square triangle left");
-    // The goal, the field's READY and the watch on it.
-    const unsigned last_tick = first_play + WATCH_TO + 10 + 160 + 160 + WATCH_TO + 10;
+    // The goal, the field's title and READY, and the watch on it.
+    const unsigned last_tick =
+        first_play + WATCH_TO + 10 + 160 + TITLE_TICKS + 160 + WATCH_TO + 10;
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), pads);
     const e2e::run_result r = e2e::run_kovir(

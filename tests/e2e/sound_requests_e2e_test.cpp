@@ -47,8 +47,9 @@ e2e::run_result sndreq_run(const test_support::temp_dir& dir, const std::string&
         e2e::write_script((dir / name).string() + "-script", sndreq_script(roll));
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-sounds"
                           " --trace-music --frames " +
-                          std::to_string(e2e::road::frame_after_demo(537)) + " --input " +
-                          script + " --audio-out " + (dir / (name + ".wav")).string());
+                          std::to_string(e2e::road::frame_after_demo(537 + e2e::road::TITLE)) +
+                          " --input " + script + " --audio-out " +
+                          (dir / (name + ".wav")).string());
 }
 
 TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
@@ -84,12 +85,16 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     EXPECT_EQ(full_scale, 0u);
 
     // The READY voice line: its request traced, then its start, heard from
-    // that position and not before it.
+    // that position and not before it. The floor's tune plays from the
+    // stage title on, so the voice is what the stretch from its start adds
+    // over the tune of the stretch just before it.
     EXPECT_NE(a.output.find("sound 4 variant -1 player 0"), std::string::npos);
     size_t ready = 0;
     ASSERT_TRUE(e2e::audio_of(a.output, "start label 4 ", &ready)) << a.output;
-    EXPECT_LT(w.level(ready - SNDREQ_TICK_FRAMES, ready), 100.0);
-    EXPECT_GT(w.level(ready, ready + SNDREQ_DISPLAYED), 500.0);
+    constexpr size_t VOICE_STRETCH = 3 * SNDREQ_DISPLAYED;
+    const f64 tune_before = w.level(ready - VOICE_STRETCH, ready);
+    EXPECT_GT(tune_before, e2e::TUNE_LEVEL);
+    EXPECT_GT(w.level(ready, ready + VOICE_STRETCH), 1.2 * tune_before);
 
     // The rolling sound: what the rolling run adds to a run that stands
     // still grows as the ball gathers speed.

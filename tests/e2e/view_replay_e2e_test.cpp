@@ -153,7 +153,7 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
          one_pad_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "down") +
              press(sel_down + 8, 0, "start") +
              press(sel_down + 8 + e2e::road::STAGE_SELECT_TICKS, 0, "start"),
-         after_demo(374) + e2e::road::STAGE_SELECT_TICKS + 90, 2, CLOCK_ALONE},
+         after_demo(374) + e2e::road::STAGE_SELECT_TICKS + e2e::road::TITLE + 90, 2, CLOCK_ALONE},
         // The story: its first floor after the opening scene and the world
         // select.
         {"story", e2e::road::to_the_story_floor(), e2e::road::STORY_PLAY_TICK + 90, 2, CLOCK_ALONE},
@@ -161,7 +161,7 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
         {"competition",
          two_pads_menu() + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
              press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start"),
-         after_demo(378) + 90, 1, CLOCK_SPLIT},
+         after_demo(378) + e2e::road::TITLE + 90, 1, CLOCK_SPLIT},
     };
     for (const view_road& v : roads) {
         SCOPED_TRACE(v.kind);
@@ -365,9 +365,9 @@ TEST(GoalReplayEndToEnd, EveryFrameShowsTheFloorAndTheWholeBallInEveryGameKind) 
          to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "down") +
              press(sel_down + 8, 0, "start") +
              press(sel_down + 8 + STAGE_SELECT_TICKS, 0, "start") +
-             std::to_string(after_demo(374) + STAGE_SELECT_TICKS) + " 0 ly=-128\n" +
-             std::to_string(after_demo(580) + STAGE_SELECT_TICKS) + " 0\n",
-         unsigned(after_demo(623) + STAGE_SELECT_TICKS)},
+             std::to_string(after_demo(374 + TITLE) + STAGE_SELECT_TICKS) + " 0 ly=-128\n" +
+             std::to_string(after_demo(580 + TITLE) + STAGE_SELECT_TICKS) + " 0\n",
+         unsigned(after_demo(623 + TITLE) + STAGE_SELECT_TICKS)},
         // (Qualified: a file built in one unit with this one keeps a
         // file-local STORY_PLAY_TICK of its own.)
         {"story",

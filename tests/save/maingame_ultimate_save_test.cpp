@@ -65,19 +65,47 @@ class UltimateSaves : public CardJobs {
         ASSERT_GT(run(presses), 0) << steps_text();
         maingame_ultimate_load_main();
     }
-    // A section's save: the record at `state` with `score`, the presses on
-    // its screens; true when it asked whether to overwrite (the data there,
-    // or the data of a card put in since).
-    bool section_save(u32 state, u32 score, const std::string& presses) {
+    // A section's save: the record at `state` with `score`; `window` the keys
+    // on the game's own "Save?" window (one a tick while it waits for an
+    // answer), `presses` those on the card's screens; true when it asked
+    // whether to overwrite (on the game's window, or on the card's question
+    // over the data of a card put in since).
+    bool section_save(u32 state, u32 score, const std::string& window, const std::string& presses) {
         ultimate_record.state = state;
         ultimate_record.score = score;
         ultimate_record.lives = 5;
         trace_steps.clear();
         maingame_ultimate_save_init();
-        EXPECT_GT(run(presses), 0) << steps_text();
-        maingame_ultimate_save_main();
-        return std::count_if(trace_steps.begin(), trace_steps.end(),
-                             [](s32 step) { return step == 2 || step == 6; }) != 0;
+        bool window_opened = false;
+        size_t key = 0;
+        for (s32 tick = 0;
+             tick < 1000 && !memcard_is_busy() && sub_mode_request == SMD_GAME_SAVE_ULTIMATE_MAIN;
+             ++tick) {
+            pad_merged = {};
+            pad_merged_dirs = {};
+            const bool waiting = maingame.ultimate_asking != 0 &&
+                                 maingame.ultimate_asking != 0xFF && !(mode.flag & M_MODE_READY);
+            window_opened |= waiting;
+            if (waiting && key < window.size()) {
+                const char k = window[key++];
+                const u16 b = k == 'L'   ? PAD_BTN_LEFT
+                              : k == 'R' ? PAD_BTN_RIGHT
+                              : k == 'B' ? PAD_BTN_B
+                                         : PAD_BTN_A;
+                pad_merged.pressed = pad_merged.repeat = b;
+            }
+            maingame_ultimate_save_main();
+        }
+        pad_merged = {};
+        EXPECT_EQ(key, window.size()) << "window keys left over";
+        if (memcard_is_busy()) {
+            EXPECT_GT(run(presses), 0) << steps_text();
+            maingame_ultimate_save_main();
+        } else {
+            EXPECT_EQ(presses, "") << "the card's screens never came";
+        }
+        return window_opened || std::count_if(trace_steps.begin(), trace_steps.end(),
+                                              [](s32 step) { return step == 2 || step == 6; }) != 0;
     }
     u32 card_score() const {
         const std::vector<u8> f = read_host(card / ULTIMATE_DIR / ULTIMATE_DIR);
@@ -95,22 +123,25 @@ class UltimateSaves : public CardJobs {
 TEST_F(UltimateSaves, ARunSavesOverItsOwnRecordAndAsksOverAnothers) {
     struct save_case {
         const char* name;
-        const char* load; // the presses on the card's load questions
-        const char* first;
+        const char* load;         // the presses on the card's load questions
+        const char* first_window; // the keys on the game's "Save?" window
+        const char* first;        // the presses on the card's screens
         bool first_asked;
         bool card_put_in; // before the second save
+        const char* second_window;
         const char* second;
         bool second_asked;
         u32 card_after; // the points the card holds after both
     };
     const save_case cases[] = {
-        {"the run loaded from the card", "1:LA", "8:A", false, false, "8:A", false, 2000},
-        {"a fresh run, another run's record kept", "1:A 36:LA", "2:A 30:A", true, false, "2:A 30:A",
+        {"the run loaded from the card", "1:LA", "", "8:A", false, false, "", "8:A", false, 2000},
+        {"a fresh run, another run's record kept", "1:A 36:LA", "RA", "", true, false, "RA", "",
          true, 1},
-        {"a fresh run, another run's record overwritten", "1:A 36:LA", "2:LA 8:A", true, false,
-         "8:A", false, 2000},
-        {"the run loaded, then a card put in", "1:LA", "8:A", false, true, "6:A 30:A", true, 1000},
-        {"a fresh run on a card without one", "", "8:A", false, false, "8:A", false, 2000},
+        {"a fresh run, another run's record overwritten", "1:A 36:LA", "A", "8:A", true, false,
+         "", "8:A", false, 2000},
+        {"the run loaded, then a card put in", "1:LA", "", "8:A", false, true, "", "6:A 30:A", true,
+         1000},
+        {"a fresh run on a card without one", "", "", "8:A", false, false, "", "8:A", false, 2000},
     };
     for (const save_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,10 +149,13 @@ TEST_F(UltimateSaves, ARunSavesOverItsOwnRecordAndAsksOverAnothers) {
         fs::remove_all(card, ec);
         card_with_run(1, *c.load ? 1 : 0);
         choose_ultimate(c.load);
-        EXPECT_EQ(section_save(2, 1000, c.first), c.first_asked) << steps_text();
+        EXPECT_EQ(section_save(2, 1000, c.first_window, c.first), c.first_asked) << steps_text();
+        // YES on the game's window is the answer: the card does not ask again.
+        if (std::string(c.first_window) == "A")
+            EXPECT_EQ(std::count(trace_steps.begin(), trace_steps.end(), 2), 0) << steps_text();
         EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
         if (c.card_put_in) mc_req()->card_changed = 1;
-        EXPECT_EQ(section_save(4, 2000, c.second), c.second_asked) << steps_text();
+        EXPECT_EQ(section_save(4, 2000, c.second_window, c.second), c.second_asked) << steps_text();
         EXPECT_EQ(card_score(), c.card_after);
     }
 }
@@ -137,7 +171,7 @@ TEST_F(UltimateSaves, AFinishedRunIsNotOfferedAgain) {
     ASSERT_TRUE(maingame_ultimate_section_end());
     EXPECT_EQ(sub_mode_request, SMD_GAME_SAVE_UNTIMATE_INIT);
     EXPECT_EQ(ultimate_record.state, PLAY_STATS_COURSE_DONE);
-    EXPECT_FALSE(section_save(PLAY_STATS_COURSE_DONE, 950000, "8:A")) << steps_text();
+    EXPECT_FALSE(section_save(PLAY_STATS_COURSE_DONE, 950000, "", "8:A")) << steps_text();
     // The run's results follow.
     EXPECT_EQ(sub_mode_request, SMD_GAME_OVER_POINT_INIT);
 
@@ -148,7 +182,7 @@ TEST_F(UltimateSaves, AFinishedRunIsNotOfferedAgain) {
     EXPECT_EQ(ultimate_record.score, 0u);
     // The new run's first section writes over the record of the run that is
     // over without asking, as over no record at all.
-    EXPECT_FALSE(section_save(1, 100, "8:A")) << steps_text();
+    EXPECT_FALSE(section_save(1, 100, "", "8:A")) << steps_text();
     EXPECT_EQ(card_score(), 100u);
 }
 

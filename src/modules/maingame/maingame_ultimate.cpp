@@ -280,14 +280,15 @@ bool maingame_ultimate_section_end() {
 
 namespace {
 
-void ultimate_save_start() {
+void ultimate_save_start(u32 flags) {
     mc_request r{};
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
     r.size = MAINGAME_ULTIMATE_BYTES;
     // Over the run's own record the save asks nothing (it still asks when
-    // another card came in); over anything else it asks first.
-    r.flags = maingame.ultimate_own ? u32(MC_OPT_QUIET) : 0;
+    // another card came in); over anything else the game's own window has
+    // asked, and the card does not ask the player a second time.
+    r.flags = (maingame.ultimate_own ? u32(MC_OPT_QUIET) : 0) | flags;
     memcard_start(MEMCARD_SAVE, 0, &r);
 }
 
@@ -303,7 +304,7 @@ void maingame_ultimate_save_init() {
     // Over anything but the run's own record the player is asked first, on
     // the game's own window; the run's own record is written at once.
     maingame.ultimate_asking = 0;
-    if (maingame.ultimate_own) ultimate_save_start();
+    if (maingame.ultimate_own) ultimate_save_start(0);
     sub_mode_request = SMD_GAME_SAVE_ULTIMATE_MAIN;
 }
 
@@ -318,7 +319,7 @@ void maingame_ultimate_save_main() {
             return;
         }
         maingame.ultimate_asking = 0xFF; // answered YES: the save runs
-        ultimate_save_start();
+        ultimate_save_start(MC_OPT_ASKED);
         return;
     }
     if (memcard_is_busy()) return;

@@ -117,7 +117,6 @@ void sel_ngc_options();
 s32 sel_ngc_howto_kind();
 bool sel_ngc_howto_tick();
 void sel_ngc_howto_close();
-bool sel_ngc_howto_shown();
 
 // The picture (sel_ngc_draw.cpp).
 void sel_ngc_sprite_create();

@@ -82,7 +82,3 @@ void sel_ngc_howto_close() {
     mode.game_kind = sel_howto.kind_before;
     sel_howto = {};
 }
-
-bool sel_ngc_howto_shown() {
-    return sel_howto.open;
-}
