@@ -20,11 +20,11 @@ void capture_request(void* buffer, s32 x, s32 y, s32 width, s32 height, u32 flag
     capture_req.pending = 1;
 }
 
-void capture_draw_full_view(texture_object* tex, u32 colour) {
+void capture_view_begin(texture_object* tex, u32 colour, bool add) {
     gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
     GsSetTexGenMtx(4, 60, 0, 125);
     GXSetTevOrder(0, 0, 0);
-    GXSetBlendMode(1, 4, 5);
+    GXSetBlendMode(1, 4, add ? 1 : 5);
     GXSetFog(0, 0.0f, 100.0f);
     GXSetCullMode(2);
 
@@ -39,6 +39,11 @@ void capture_draw_full_view(texture_object* tex, u32 colour) {
     gs_tex_render_target = 1;
     GsTexBind(tex);
     gs_tex_render_target = 0;
+}
+
+void capture_draw_full_view(texture_object* tex, u32 colour) {
+    capture_view_begin(tex, colour, false);
+    const f32 w = gs_render_mode.fb_width, h = gs_render_mode.efb_height;
 
     GsPrimBegin(GX_QUADS, 0, 4);
     prim_position3f(0, 0, -1);

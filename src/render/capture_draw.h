@@ -19,3 +19,7 @@ void capture_draw();
 // A texture drawn over the whole view with colour register 0 set to colour
 // (its alpha the blend's): the frame's captured picture laid back.
 void capture_draw_full_view(texture_object* tex, u32 colour);
+// The state for such a picture, in the view's own pixels (an orthographic
+// view of the whole frame buffer), with tex bound and colour register 0 set;
+// add blends it onto what is there rather than over it.
+void capture_view_begin(texture_object* tex, u32 colour, bool add);

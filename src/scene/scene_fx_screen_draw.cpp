@@ -15,6 +15,7 @@
 #include "core/math/math_mtx.h"
 #include "core/util/util_report.h"
 #include "render/capture.h"
+#include "render/capture_draw.h"
 #include "render/gs_display.h"
 #include "render/gs_tex_cache.h"
 #include "render/gx_state.h"
@@ -77,25 +78,8 @@ u8 channel(f32 v) {
 void lay_picture(texture_object* tex, f32 angle, f32 dy, f32 scale, u8 r, u8 g, u8 b, u8 a,
                  bool add) {
     mtx_a_push();
-    gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
-    GsSetTexGenMtx(4, 60, 0, 125);
-    GXSetTevOrder(0, 0, 0);
-    if (add)
-        GXSetBlendMode(1, 4, 1);
-    else
-        GXSetBlendMode(1, 4, 5);
-    GXSetFog(0, 0.0f, 100.0f);
-    GXSetCullMode(2);
-    mtx_a_identity();
-    GXLoadPosMtxImm(&mtx_a, 0);
+    capture_view_begin(tex, u32(a) << 24 | u32(b) << 16 | u32(g) << 8 | r, add);
     const f32 w = gs_render_mode.fb_width, h = gs_render_mode.efb_height;
-    mtx ortho;
-    mtx_ortho(&ortho, 0.0f, h, 0.0f, w, 0.0f, 20000.0f);
-    GXSetProjection(&ortho, 1);
-    GsSetColorReg(0, u32(a) << 24 | u32(b) << 16 | u32(g) << 8 | r);
-    gs_tex_render_target = 1;
-    GsTexBind(tex);
-    gs_tex_render_target = 0;
 
     const f32 c = std::cos(angle) * scale, s = std::sin(angle) * scale;
     const f32 cx = 0.5f * w, cy = 0.5f * h + dy * h;

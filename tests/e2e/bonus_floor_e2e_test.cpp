@@ -29,21 +29,6 @@ constexpr int SOUND_BONUS_FINISH = 69;
 constexpr int BONUS_STAGE = 225;
 constexpr int NEXT_STAGE = 226; // the Beginner course's 28th floor
 
-// The sound labels requested from tick `from` to tick `to`.
-std::vector<int> labels_between(const std::string& output, unsigned from, unsigned to) {
-    std::vector<int> labels;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned tick = 0;
-        int label = 0;
-        if (std::sscanf(line.c_str(), "kovir: tick %u sound %d", &tick, &label) == 2 &&
-            tick >= from && tick < to)
-            labels.push_back(label);
-    }
-    return labels;
-}
-
 bool has(const std::vector<int>& labels, int label) {
     return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
@@ -85,7 +70,7 @@ void expect_the_bonus_end(const e2e::traced_run& r, unsigned play, bool perfect,
     const std::vector<unsigned> ready = e2e::ticks_of(r.trace, "SMD_GAME_READY_INIT");
     const auto next = std::find_if(ready.begin(), ready.end(), [&](unsigned t) { return t > ended; });
     ASSERT_NE(next, ready.end()) << out;
-    const std::vector<int> labels = labels_between(out, ended, *next);
+    const std::vector<int> labels = e2e::sounds_between(out, ended, *next);
     EXPECT_TRUE(has(labels, perfect ? SOUND_PERFECT : SOUND_BONUS_FINISH)) << out;
     EXPECT_FALSE(has(labels, perfect ? SOUND_BONUS_FINISH : SOUND_PERFECT)) << out;
     if (shot < 0) return;
@@ -197,7 +182,7 @@ TEST(BonusFloorEndToEnd, ACompetitionsBonusFloorClearedShowsPerfectAndItsResults
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 7), expected) << out;
     const unsigned ended = e2e::ticks_of(r.trace, "SMD_GAME_BONUS_CLEAR_INIT").front();
     const unsigned results = e2e::ticks_of(r.trace, "SMD_GAME_RESULT_INIT").back();
-    EXPECT_TRUE(has(labels_between(out, ended, results), SOUND_PERFECT)) << out;
+    EXPECT_TRUE(has(e2e::sounds_between(out, ended, results), SOUND_PERFECT)) << out;
 }
 
 } // namespace bonus_floor

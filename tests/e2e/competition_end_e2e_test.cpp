@@ -42,21 +42,6 @@ std::string to_a_competition(int players) {
 // the balls forward to the goal of every straight floor of the course.
 constexpr unsigned PLAY_TICK = after_demo(380) + e2e::road::TITLE;
 
-// The sound labels requested from tick `from` to tick `to`.
-std::vector<int> sounds_between(const std::string& output, unsigned from, unsigned to) {
-    std::vector<int> labels;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned tick = 0;
-        int label = 0;
-        if (std::sscanf(line.c_str(), "kovir: tick %u sound %d", &tick, &label) == 2 &&
-            tick >= from && tick < to)
-            labels.push_back(label);
-    }
-    return labels;
-}
-
 // The menu fills the screen: each quarter holds part of its dark blue panel
 // and nothing of the white a view left empty would show.
 void expect_the_menu_fills_the_screen(const std::string& shots, int frame) {
@@ -284,7 +269,7 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
 
     // The banner's cues play once the camera has passed the row.
     std::vector<int> cues;
-    for (int label : sounds_between(r.result.output, over[0], menu[0]))
+    for (int label : e2e::sounds_between(r.result.output, over[0], menu[0]))
         if (label >= 489 && label <= 497) cues.push_back(label);
     EXPECT_EQ(cues, e.cues);
 

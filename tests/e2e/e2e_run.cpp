@@ -296,4 +296,18 @@ std::vector<int> floors_played(const std::string& output) {
     return stages;
 }
 
+std::vector<int> sounds_between(const std::string& output, unsigned from, unsigned to) {
+    std::vector<int> labels;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        int label = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u sound %d", &tick, &label) == 2 &&
+            tick >= from && tick < to)
+            labels.push_back(label);
+    }
+    return labels;
+}
+
 } // namespace e2e

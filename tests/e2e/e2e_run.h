@@ -38,6 +38,8 @@ std::vector<unsigned> ticks_of(const std::vector<mode_change>& trace, const std:
 // The stages the floors of a run were, in order: the backgrounds
 // (--trace-background) started as a floor's READY began (--trace-modes).
 std::vector<int> floors_played(const std::string& output);
+// The sound labels requested (--trace-sounds) from tick `from` to tick `to`.
+std::vector<int> sounds_between(const std::string& output, unsigned from, unsigned to);
 
 // An input script's press: `what` on `pad` at `tick`, let go two ticks later.
 std::string press(unsigned tick, int pad, const char* what);
