@@ -23,6 +23,7 @@
 #include "stage/stage_family.h"
 #include "stage/stage_probe.h"
 #include "stage/world.h"
+#include "stage/stage_shape_field.h"
 #include "world/ball_record.h"
 
 #include <algorithm>
@@ -550,6 +551,9 @@ TEST_F(StagePlay, DISABLED_EveryNamedFloorIsPlayedToItsEnd) {
         std::erase_if(ids, [&](s32 id) { return !wanted.count(id); });
     }
     s32 finished = 0, bonus_floors = 0;
+    // The ripple field has no course layout for the stick to read: the
+    // game's own run plays it to its goal (ShapeFieldEndToEnd).
+    std::erase(ids, STAGE_SHAPE_FIELD_ID);
     for (s32 id : ids) {
         SCOPED_TRACE(id);
         const stage_course_floor f =
