@@ -280,6 +280,17 @@ e2e::run_result ultimate_run(const fs::path& cards, const std::string& pads, uns
                           std::to_string(e2e::road::frame_of(last_tick)) + " --input " + script);
 }
 
+// A fresh Ultimate run chosen from the selection menu, its first section
+// (the Beginner course) ended by held debug goals, A on "saved".
+e2e::run_result first_ultimate_section(const fs::path& cards) {
+    std::string pads = e2e::road::to_the_selection_menu_saving() +
+                       e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
+                       e2e::press(ULTIMATE_START_TICK, 0, "start");
+    pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
+            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(ULTIMATE_SAVED_A_TICK, 0, "cross");
+    return ultimate_run(cards, pads, ULTIMATE_SAVED_A_TICK + 60);
+}
+
 std::vector<u32> card_words(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -304,12 +315,7 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
     const fs::path cards = root.path() / "cards";
     const fs::path data = cards / "card0" / "KOVIR-000000ULTIMATE" / "KOVIR-000000ULTIMATE";
 
-    std::string pads = e2e::road::to_the_selection_menu_saving() +
-                       e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
-                       e2e::press(ULTIMATE_START_TICK, 0, "start");
-    pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
-            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(ULTIMATE_SAVED_A_TICK, 0, "cross");
-    const e2e::run_result first = ultimate_run(cards, pads, ULTIMATE_SAVED_A_TICK + 60);
+    const e2e::run_result first = first_ultimate_section(cards);
     ASSERT_EQ(first.exit_code, 0) << first.output;
     const std::string& out = first.output;
     // No run on the card yet: the Beginner course's first floor.
@@ -374,12 +380,7 @@ TEST(CourseRunsEndToEnd, ADeclinedUltimateRecordIsAskedAboutOnTheSaveWindowAndNo
     test_support::temp_dir root;
     const fs::path cards = root.path() / "cards";
     const fs::path data = cards / "card0" / "KOVIR-000000ULTIMATE" / "KOVIR-000000ULTIMATE";
-    std::string pads = e2e::road::to_the_selection_menu_saving() +
-                       e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
-                       e2e::press(ULTIMATE_START_TICK, 0, "start");
-    pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
-            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(ULTIMATE_SAVED_A_TICK, 0, "cross");
-    const e2e::run_result first = ultimate_run(cards, pads, ULTIMATE_SAVED_A_TICK + 60);
+    const e2e::run_result first = first_ultimate_section(cards);
     ASSERT_EQ(first.exit_code, 0) << first.output;
     const std::vector<u32> saved = card_words(data);
     ASSERT_EQ(saved.size(), 13u) << first.output;
