@@ -444,10 +444,9 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
 }
 
 void stcoli_file_name(s32 stage, char out[32]) {
-    static const s32 sky_stages[] = {133, 136, 153, 154, 635, 805};
     bool sky = false;
     if (mode.game_kind == 1) {
-        for (s32 id : sky_stages) {
+        for (s32 id : stcoli_sky_stage_ids) {
             if (id != stage) continue;
             s32 level = bg_sky_sphere_level(stage);
             sky = level != 0 && mode.player_count >= level;

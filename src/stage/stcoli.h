@@ -44,6 +44,10 @@ void stcoli_free();
 // read), for tests and tools: `name` names it in messages.
 stagedef* stcoli_relocate(u8* image, u32 size, const char* name);
 
+// The stages with a "_sky" variant of their file, loaded in a competition
+// with at least the stage's sky level of players.
+inline constexpr s32 stcoli_sky_stage_ids[6] = {133, 136, 153, 154, 635, 805};
+
 // The stage-file name of a stage: the "_sky" variant on the stages that have
 // one when the game and player count call for it.
 void stcoli_file_name(s32 stage, char out[32]);

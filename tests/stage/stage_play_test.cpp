@@ -24,6 +24,7 @@
 #include "stage/stage_probe.h"
 #include "stage/world.h"
 #include "stage/stage_shape_field.h"
+#include "stage/stcoli.h"
 #include "world/ball_record.h"
 
 #include <algorithm>
@@ -533,6 +534,30 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         if (c.ferry) EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
     }
     EXPECT_EQ(levels.size(), size_t(STAGE_FAMILY_LEVELS));
+}
+
+// A competition of as many players as the floor's sky level (three on
+// both) loads the floor's "_sky" file on the two sky stages the courses and
+// the story name: the floor itself, start and goal where the plain file
+// has them, played to its goal, without the scenery the sky ball stands in
+// for; never the first stage the loader falls back on.
+TEST_F(StagePlay, ACompetitionOfEnoughPlayersPlaysTheSkyFileOfItsFloor) {
+    for (const s32 id : {133, 635}) {
+        SCOPED_TRACE(id);
+        const stage_course_floor f = stage_course_make(id);
+        mode.game_kind = GAME_KIND_COMPETITION;
+        mode.player_count = 3;
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr);
+        char want[32];
+        std::snprintf(want, sizeof want, "STAGE%03d_sky.lz", id);
+        EXPECT_STREQ(stage_def_file, want);
+        EXPECT_EQ(stage_def->bg_objects.count, 0u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(stage_def->start->pos[k], f.stage.start.pos[size_t(k)]);
+        const play_result r = play(f, time_limit_ticks(id));
+        EXPECT_TRUE(r.goal) << (r.fell ? "fell out" : "time over") << " at tick " << r.ticks;
+    }
 }
 
 // Every named floor, not a sample, played to its end within its time by

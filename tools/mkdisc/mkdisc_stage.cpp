@@ -16,8 +16,10 @@
 #include "stage/stage_shape_field.h"
 #include "stage/stage_pass_models.h"
 #include "stage/stage_writer.h"
+#include "stage/stcoli.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -185,6 +187,19 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
+        if (std::find(std::begin(stcoli_sky_stage_ids), std::end(stcoli_sky_stage_ids), id) !=
+            std::end(stcoli_sky_stage_ids)) {
+            // A competition of enough players draws the sky ball round
+            // this floor in place of its world: the floor's own file
+            // without the scenery, which the split views would only pay
+            // for. Everything played (groups, goals, bananas, start) is
+            // the floor's own, so the competition plays the same floor.
+            StageBuilder sky = f.stage;
+            sky.bg_objects.clear();
+            char name[32];
+            std::snprintf(name, sizeof name, "STAGE%03d_sky.lz", id);
+            stage.files.push_back({name, sky.file()});
+        }
         stage.files.push_back({gma, gma_build(models)});
         // The stage select's picture of the floor, drawn from its design.
         char gct[32];
