@@ -12,6 +12,7 @@
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
+#include "stage/stage_features.h"
 #include "stage/stage_preview.h"
 #include "stage/stage_shape_field.h"
 #include "stage/stage_pass_models.h"
@@ -184,6 +185,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         }
         // What the floor's own passes draw beyond the floor.
         stage_pass_models_add(&f, &models);
+        stage_features_models(f, &models);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});

@@ -3,6 +3,7 @@
 #include "core/util/game_text.h"
 #include "frontend/story.h"
 #include "stage/course.h"
+#include "stage/stage_features.h"
 #include "stage/stage_floor_maker.h"
 
 #include <algorithm>
@@ -370,6 +371,7 @@ bool stage_family_find(s32 id, stage_family_ref* out) {
 stage_course_floor stage_family_make(const stage_family_ref& ref) {
     built b = build(ref);
     b.floor.name = name_of(b.used, 0);
+    stage_features_add(&b.floor);
     return b.floor;
 }
 

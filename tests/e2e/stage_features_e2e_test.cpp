@@ -1,0 +1,171 @@
+// The stage features a player meets on the courses' extra runs, played
+// through the developer start on the floors that carry them: the ball's
+// place each tick (--trace-replay: the recorder takes the ball's running
+// position every tick of play) shows what the feature did to it.
+#include "e2e/e2e_run.h"
+#include "stage/stage_features.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct place {
+    unsigned tick;
+    float x, y, z;
+};
+
+struct feature_run {
+    std::vector<place> ball;
+    unsigned goal = 0, fallout = 0;
+    std::string output;
+};
+
+feature_run play_floor(s32 id, const std::string& pads, int frames) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-replay "
+        "--frames " +
+        std::to_string(frames) + " --stage " + std::to_string(id) + " --input " + script);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    feature_run out;
+    out.output = r.output;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0, k = 0, x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u compact tick %u running %x %x %x", &tick, &k,
+                        &x, &y, &z) != 5)
+            continue;
+        place p{tick, 0, 0, 0};
+        std::memcpy(&p.x, &x, 4);
+        std::memcpy(&p.y, &y, 4);
+        std::memcpy(&p.z, &z, 4);
+        out.ball.push_back(p);
+    }
+    const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
+    const std::vector<unsigned> goals = e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT");
+    const std::vector<unsigned> falls = e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT");
+    if (!goals.empty()) out.goal = goals[0];
+    if (!falls.empty()) out.fallout = falls[0];
+    return out;
+}
+
+// The longest step the ball took from one tick to the next before the
+// floor ended (a goal or a fall, after which it starts again), and where
+// it landed.
+place longest_step(const feature_run& r, float* length) {
+    *length = 0;
+    place at{0, 0, 0, 0};
+    const unsigned end = std::max(r.goal, r.fallout) ? std::min(r.goal - 1, r.fallout - 1) + 1 : ~0u;
+    for (size_t n = 1; n < r.ball.size() && r.ball[n].tick < end; ++n) {
+        const place &a = r.ball[n - 1], &b = r.ball[n];
+        const float d = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+        if (d > *length) *length = d, at = b;
+    }
+    return at;
+}
+
+// Pushed left and a little forward from the start, the ball crosses the
+// wormhole on the side plate, and pushed forward from then on it comes
+// out of the partner beyond the goal rolling on into the goal from
+// behind: in one tick it leaps far down the floor, and the goal comes long
+// before a roll along the floor could reach it. Pushed straight forward it
+// takes no leap.
+TEST(StageFeaturesEndToEnd, TheWormholeCarriesTheBallToItsPartner) {
+    const feature_run left = play_floor(STAGE_WORMHOLE_FLOOR_ID,
+                                        "0 0\n100 0 lx=-128 ly=-70\n390 0 ly=-128\n", 300);
+    float leap = 0;
+    const place landed = longest_step(left, &leap);
+    EXPECT_GT(leap, 20.0f) << left.output;
+    EXPECT_LT(landed.z, -20.0f);
+    EXPECT_NE(left.goal, 0u) << left.output;
+    EXPECT_EQ(left.fallout, 0u);
+    EXPECT_GT(left.goal, landed.tick);
+    EXPECT_LT(left.goal, landed.tick + 50);
+
+    const feature_run forward = play_floor(STAGE_WORMHOLE_FLOOR_ID, "0 0\n100 0 ly=-128\n", 300);
+    float step = 0;
+    longest_step(forward, &step);
+    EXPECT_LT(step, 1.0f);
+}
+
+// Rolled right onto the lift over the switch in its middle, the ball
+// presses it, which plays the lift's stopped rise: the ball, left alone
+// against the lift's wall, is carried up by the lift's height. Rolled
+// right past the switch's side, it presses nothing and the lift stays
+// down under it.
+TEST(StageFeaturesEndToEnd, TheSwitchStartsTheLiftThatCarriesTheBallUp) {
+    struct lift_case {
+        const char* name;
+        const char* pads;
+        bool rises;
+    };
+    const lift_case cases[] = {
+        {"over the switch", "0 0\n100 0 lx=127 ly=-70\n390 0\n", true},
+        {"beside the switch", "0 0\n100 0 lx=127 ly=-70\n380 0\n", false},
+    };
+    for (const lift_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID, c.pads, 400);
+        ASSERT_FALSE(r.ball.empty()) << r.output;
+        float low = r.ball.front().y, high = low, right = 0;
+        for (const place& p : r.ball)
+            low = std::min(low, p.y), high = std::max(high, p.y), right = std::max(right, p.x);
+        EXPECT_GT(right, 10.0f); // on the lift, by its wall
+        if (c.rises)
+            EXPECT_GT(high - low, STAGE_FEATURES_LIFT_RISE * 0.9f) << r.output;
+        else
+            EXPECT_LT(high - low, 0.5f) << r.output;
+        EXPECT_EQ(r.fallout, 0u);
+    }
+}
+
+// Pushed towards each standing shape, the ball meets it and never passes
+// through where it stands: its centre keeps a ball's radius and more from
+// the shape's upright axis, and comes within a little more of it. The bar
+// on the left plate throws back a ball pushed left, well short of the
+// plate's edge.
+TEST(StageFeaturesEndToEnd, TheStandingShapesAndTheBarStopTheBall) {
+    struct shape_case {
+        const char* name;
+        const char* pads;
+        int shape; // index into stage_features_shape_xz
+    };
+    const shape_case cases[] = {
+        {"sphere", "0 0\n100 0 lx=-81 ly=127\n", 0},
+        {"cone", "0 0\n100 0 ly=127\n", 1},
+        {"cylinder", "0 0\n100 0 lx=81 ly=127\n", 2},
+    };
+    for (const shape_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID, c.pads, 300);
+        ASSERT_FALSE(r.ball.empty()) << r.output;
+        const float x = stage_features_shape_xz[c.shape][0], z = stage_features_shape_xz[c.shape][1];
+        float nearest = 1e9f;
+        for (const place& p : r.ball)
+            nearest = std::min(nearest, std::hypot(p.x - x, p.z - z));
+        EXPECT_GT(nearest, 1.0f);
+        EXPECT_LT(nearest, 1.6f);
+    }
+    const feature_run bar =
+        play_floor(STAGE_FEATURES_FLOOR_ID, "0 0\n100 0 lx=-128 ly=-90\n410 0\n", 300);
+    ASSERT_FALSE(bar.ball.empty()) << bar.output;
+    float leftmost = 0;
+    for (const place& p : bar.ball)
+        leftmost = std::min(leftmost, p.x);
+    EXPECT_GT(leftmost, STAGE_FEATURES_BAR_X);
+    EXPECT_LT(leftmost, STAGE_FEATURES_BAR_X + 1.5f);
+    EXPECT_EQ(bar.fallout, 0u);
+}
+
+} // namespace

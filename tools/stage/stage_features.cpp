@@ -1,0 +1,220 @@
+#include "stage/stage_features.h"
+
+#include "stage/stage_floor_maker.h"
+#include "stage/stcoli_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr f32 FEATURE_PI = 3.14159265f;
+constexpr u32 FEATURE_POS_CLR = 0xa00;           // position and vertex colour
+constexpr u32 FEATURE_MESH_PRELIT = 0x09; // lit by its vertex colours alone
+
+// The main goal (kind 0) of the floor's first group.
+const stage_goal* feature_main_goal(const stage_course_floor& f) {
+    for (const stage_goal& g : f.stage.groups[0].goals)
+        if (g.kind == 0) return &g;
+    return nullptr;
+}
+
+f32 feature_floor_height(const stage_course_floor& f) {
+    return f.stage.start.pos[1] - STAGE_FLOOR_BALL_LIFT;
+}
+
+void feature_piece(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y, u32 group = 0) {
+    f->stage.add_slope(group, x0, z0, x1, z1, y, y);
+    f->pieces.push_back({x0, z0, x1, z1, y, y, group});
+}
+
+void feature_wall(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1,
+              u32 group) {
+    f->stage.add_wall(group, x0, z0, x1, z1, y0, y1);
+    f->stage.add_wall(group, x1, z1, x0, z0, y0, y1);
+    f->walls.push_back({x0, z0, x1, z1, y0, y1, group});
+}
+
+// Every family floor starts on the plate x -4..4, z 4..10 with the ball at
+// z 7. The entry stands across a side plate to its left, looked through
+// towards -x; the partner, feature_turned to face +z, three units beyond the goal
+// on the goal plate (which runs five past it), so that a ball leaving it
+// rolls back into the goal. Both lie off the way from start to goal.
+void feature_wormhole_floor(stage_course_floor* f) {
+    const stage_goal* goal = feature_main_goal(*f);
+    if (!goal) return;
+    const f32 y = feature_floor_height(*f);
+    feature_piece(f, -12, 4, -4, 10, y);
+    stage_group_desc& g = f->stage.groups[0];
+    g.wormholes.push_back({1, {-9, y, 7}, {0, 0x4000, 0}, 1});
+    g.wormholes.push_back({1, {goal->pos[0], goal->pos[1], goal->pos[2] - 3}, {0, 0, 0}, 0});
+}
+
+// The lift's animation id, which its switch plays.
+constexpr s16 FEATURE_LIFT_ANIM = 7;
+constexpr u32 FEATURE_GROUP_PLAY = 0, FEATURE_GROUP_STOP = 1;
+
+// The models the features floor places, by its model definitions.
+const char* const feature_shape_names[] = {"sphere", "cone", "cylinder"};
+
+std::string feature_model_name(s32 id, const char* what) {
+    char name[40];
+    std::snprintf(name, sizeof name, "st%03d_%s", id, what);
+    return name;
+}
+
+void feature_floor(stage_course_floor* f) {
+    const f32 y = feature_floor_height(*f);
+    StageBuilder& s = f->stage;
+    // The lift: a plate of its own group right of the start, walled at its
+    // far side so that a ball rolled onto it stays; the switch in its
+    // middle plays the group's rise and fall, stopped at the bottom until
+    // then.
+    const u32 lift = u32(s.groups.size());
+    s.groups.resize(lift + 1);
+    feature_piece(f, 4, 4, 12, 10, y, lift);
+    feature_wall(f, 12, 4, 12, 10, y, y + 1, lift);
+    stage_group_desc& lg = s.groups[lift];
+    const f32 rise = STAGE_FEATURES_LIFT_RISE;
+    for (auto [t, v] : {std::pair{0.0f, 0.0f}, {3.0f, rise}, {6.0f, rise}, {9.0f, 0.0f}})
+        lg.anim[4].push_back({t, v, 2, 0, 0});
+    lg.loop_start = 0;
+    lg.loop_end = 9;
+    lg.anim_id = FEATURE_LIFT_ANIM;
+    lg.initial_play_state = FEATURE_GROUP_STOP;
+    lg.switches.push_back({{7.5f, y, 7}, {0, 0, 0}, u16(FEATURE_GROUP_PLAY), FEATURE_LIFT_ANIM, 0});
+    char name[32];
+    std::snprintf(name, sizeof name, "st%03d_g%u", f->id, lift);
+    lg.models.push_back(u32(s.model_defs.size()));
+    s.model_defs.push_back({0, {{name, 0}}});
+    // A glass canopy over the switch, riding with the lift: translucent,
+    // drawn after every other model of the stage so that the switch and
+    // the ball under it show through.
+    lg.models.push_back(u32(s.model_defs.size()));
+    s.model_defs.push_back({STAGE_MODEL_LATE, {{feature_model_name(f->id, "canopy"), 0}}});
+
+    stage_group_desc& g0 = s.groups[0];
+    // Left: a bar across the way of a ball rolled that side, sliding along
+    // its length as the floor tilts.
+    feature_piece(f, -12, 4, -4, 10, y);
+    g0.bars.push_back({{STAGE_FEATURES_BAR_X, y, 6.25f}, {0, 0, 0}, 0, {1, 1, 1}});
+
+    // Behind: a sphere, a cone and a cylinder, each where the ball rolled
+    // back (to the left, straight, to the right) meets it.
+    feature_piece(f, -7, 10, 7, 17, y);
+    const f32(&xz)[3][2] = stage_features_shape_xz;
+    const stage_v3 at[3] = {
+        {xz[0][0], y + 0.8f, xz[0][1]}, {xz[1][0], y, xz[1][1]}, {xz[2][0], y + 0.8f, xz[2][1]}};
+    g0.spheres.push_back({{at[0][0], at[0][1], at[0][2]}, 0.8f, 0, 0});
+    g0.cones.push_back({{at[1][0], at[1][1], at[1][2]}, {0, 0, 0}, 0, 1.0f, 2.0f, 0});
+    g0.cylinders.push_back({{at[2][0], at[2][1], at[2][2]}, 0.7f, 1.6f, {0, 0, 0}, 0});
+    for (int k = 0; k < 3; ++k) {
+        // Near, the round shape; from afar (under 60 pixels across) a
+        // coarse one of six sides.
+        const u32 def = u32(s.model_defs.size());
+        const std::string near = feature_model_name(f->id, feature_shape_names[k]);
+        s.model_defs.push_back({0, {{near, 60}, {near + "_far", 0}}});
+        g0.places.push_back({def, at[k], {0, 0, 0}, 0, {1, 1, 1}});
+    }
+
+    g0.tree = stage_tree_kind::octree;
+
+    // Over the floor's minute the light swings from the left to the right
+    // and back, and the fog closes in, warms and clears again.
+    const f32 loop = s.loop_end;
+    s.light_anim[0] = {{0, -0.6f, 1}, {loop / 2, 0.6f, 1}, {loop, -0.6f, 1}};
+    s.light_anim[1] = {{0, -1, 1}, {loop, -1, 1}};
+    s.light_anim[2] = {{0, -0.4f, 1}, {loop, -0.4f, 1}};
+    s.fog_anim[0] = {{0, 40, 1}, {loop / 2, 10, 1}, {loop, 40, 1}};
+    s.fog_anim[1] = {{0, 160, 1}, {loop / 2, 60, 1}, {loop, 160, 1}};
+    s.fog_anim[2] = {{0, 0.6f, 1}, {loop / 2, 1.0f, 1}, {loop, 0.6f, 1}};
+    s.fog_anim[3] = {{0, 0.7f, 1}, {loop / 2, 0.6f, 1}, {loop, 0.7f, 1}};
+    s.fog_anim[4] = {{0, 0.9f, 1}, {loop / 2, 0.4f, 1}, {loop, 0.9f, 1}};
+}
+
+// A solid feature_turned about y from a profile of (radius, height) points, bottom
+// to top, in `sides` faces, shaded as if lit from the upper left; both
+// windings, so every face shows.
+gma_model feature_turned(const std::string& name, const std::vector<std::pair<f32, f32>>& profile,
+                 int sides, std::array<u8, 3> colour, u8 alpha = 255, stage_v3 at = {0, 0, 0}) {
+    std::vector<std::vector<gma_vertex>> strips;
+    f32 lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (size_t p = 0; p + 1 < profile.size(); ++p) {
+        std::vector<gma_vertex> strip;
+        for (int i = 0; i <= sides; ++i) {
+            const f32 a = 2 * FEATURE_PI * f32(i) / f32(sides);
+            const f32 shade = 0.65f + 0.35f * std::cos(a - 2.3f);
+            const std::array<u8, 4> c = {u8(f32(colour[0]) * shade), u8(f32(colour[1]) * shade),
+                                         u8(f32(colour[2]) * shade), alpha};
+            for (size_t q : {p + 1, p}) {
+                gma_vertex v;
+                const f32 r = profile[q].first, h = profile[q].second;
+                v.position = {at[0] + r * std::cos(a), at[1] + h, at[2] + r * std::sin(a)};
+                v.colour = c;
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], v.position[size_t(k)]);
+                    hi[k] = std::max(hi[k], v.position[size_t(k)]);
+                }
+                strip.push_back(v);
+            }
+        }
+        strips.push_back(strip);
+    }
+    gma_model m{.name = name};
+    f32 r2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        m.centre[k] = (lo[k] + hi[k]) * 0.5f;
+        r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+    }
+    m.radius = std::sqrt(r2);
+    m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+    const std::vector<u8> list = gma_display_list(FEATURE_POS_CLR, strips);
+    // A see-through solid's mesh goes with the translucent ones.
+    (alpha == 255 ? m.layer1 : m.layer2) = {gma_mesh{.flags = FEATURE_MESH_PRELIT,
+                                                     .alpha = alpha,
+                                                     .layer_count = 0,
+                                                     .attr_mask = FEATURE_POS_CLR,
+                                                     .list0 = list,
+                                                     .list1 = list}};
+    return m;
+}
+
+std::vector<std::pair<f32, f32>> feature_ball_profile(f32 r, int rings) {
+    std::vector<std::pair<f32, f32>> out;
+    for (int i = 0; i <= rings; ++i) {
+        const f32 t = FEATURE_PI * f32(i) / f32(rings);
+        out.push_back({r * std::sin(t), -r * std::cos(t)});
+    }
+    return out;
+}
+
+} // namespace
+
+void stage_features_add(stage_course_floor* f) {
+    if (f->id == STAGE_WORMHOLE_FLOOR_ID) feature_wormhole_floor(f);
+    if (f->id == STAGE_FEATURES_FLOOR_ID) feature_floor(f);
+}
+
+void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* models) {
+    if (f.id != STAGE_FEATURES_FLOOR_ID) return;
+    const s32 id = f.id;
+    const std::array<u8, 3> red = {230, 80, 70}, green = {90, 200, 90}, gold = {235, 190, 60};
+    models->push_back(feature_turned(feature_model_name(id, "sphere"), feature_ball_profile(0.8f, 10), 20, red));
+    models->push_back(feature_turned(feature_model_name(id, "sphere_far"), feature_ball_profile(0.8f, 3), 6, red));
+    models->push_back(feature_turned(feature_model_name(id, "cone"), {{1.0f, 0}, {0, 2.0f}}, 20, green));
+    models->push_back(feature_turned(feature_model_name(id, "cone_far"), {{1.0f, 0}, {0, 2.0f}}, 6, green));
+    const std::vector<std::pair<f32, f32>> can = {{0, -0.8f}, {0.7f, -0.8f}, {0.7f, 0.8f}, {0, 0.8f}};
+    models->push_back(feature_turned(feature_model_name(id, "cylinder"), can, 20, gold));
+    models->push_back(feature_turned(feature_model_name(id, "cylinder_far"), can, 6, gold));
+    // A glass dome over the switch on the lift, in the lift's frame.
+    std::vector<std::pair<f32, f32>> dome;
+    for (int i = 0; i <= 6; ++i) {
+        const f32 t = 0.5f * FEATURE_PI * f32(i) / 6;
+        dome.push_back({1.6f * std::cos(t), 2.6f * std::sin(t)});
+    }
+    models->push_back(feature_turned(feature_model_name(id, "canopy"), dome, 24, {170, 220, 255}, 90,
+                             {7.5f, feature_floor_height(f), 7}));
+}

@@ -1,0 +1,37 @@
+// The stage features that the generated floors do not make on their own,
+// each put on a floor of a course's extra runs so that a player meets it.
+// A floor keeps its way to the goal as the family built it: a feature
+// stands on a side plate of its own beside the start, off that way.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_course.h"
+
+#include <vector>
+
+// The floor with a wormhole: a side plate left of the start holds its
+// entry; its partner stands on the goal plate beyond the goal, facing it,
+// so that a ball rolled left from the start comes out rolling into the
+// goal from behind.
+inline constexpr s32 STAGE_WORMHOLE_FLOOR_ID = 906;
+
+// The floor of the other features. Right of the start a lift, stopped
+// until the ball presses the switch on it (under a glass canopy drawn
+// after everything else); left of it a plate crossed by a sliding bar;
+// behind it a plate with a sphere, a cone and a cylinder standing alone,
+// each drawn at two levels of detail. Its floor's tree is an octree, and
+// its light and fog change over the floor's minute.
+inline constexpr s32 STAGE_FEATURES_FLOOR_ID = 907;
+
+// Where the features floor keeps them, from its start plate's middle
+// (0, z 7, at the start's floor height).
+inline constexpr f32 STAGE_FEATURES_LIFT_RISE = 2.0f;
+inline constexpr f32 STAGE_FEATURES_BAR_X = -8.0f;
+// The upright axes (x, z) of the sphere, the cone and the cylinder, each
+// where a ball rolled back from the start (to the left, straight, to the
+// right) meets it.
+inline constexpr f32 stage_features_shape_xz[3][2] = {{-2.0f, 11.6f}, {0.0f, 10.8f}, {2.0f, 11.6f}};
+
+// Adds the features of the floor of that id, if it has any.
+void stage_features_add(stage_course_floor* f);
+// The models the features of the floor draw, after the floor's own.
+void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* models);
