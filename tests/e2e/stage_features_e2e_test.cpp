@@ -66,7 +66,8 @@ feature_run play_floor(s32 id, const std::string& pads, int frames) {
 place longest_step(const feature_run& r, float* length) {
     *length = 0;
     place at{0, 0, 0, 0};
-    const unsigned end = std::max(r.goal, r.fallout) ? std::min(r.goal - 1, r.fallout - 1) + 1 : ~0u;
+    const unsigned end =
+        std::max(r.goal, r.fallout) ? std::min(r.goal - 1, r.fallout - 1) + 1 : ~0u;
     for (size_t n = 1; n < r.ball.size() && r.ball[n].tick < end; ++n) {
         const place &a = r.ball[n - 1], &b = r.ball[n];
         const float d = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
@@ -82,8 +83,8 @@ place longest_step(const feature_run& r, float* length) {
 // before a roll along the floor could reach it. Pushed straight forward it
 // takes no leap.
 TEST(StageFeaturesEndToEnd, TheWormholeCarriesTheBallToItsPartner) {
-    const feature_run left = play_floor(STAGE_WORMHOLE_FLOOR_ID,
-                                        "0 0\n100 0 lx=-128 ly=-70\n390 0 ly=-128\n", 300);
+    const feature_run left =
+        play_floor(STAGE_WORMHOLE_FLOOR_ID, "0 0\n100 0 lx=-128 ly=-70\n390 0 ly=-128\n", 300);
     float leap = 0;
     const place landed = longest_step(left, &leap);
     EXPECT_GT(leap, 20.0f) << left.output;
@@ -150,7 +151,8 @@ TEST(StageFeaturesEndToEnd, TheStandingShapesAndTheBarStopTheBall) {
         SCOPED_TRACE(c.name);
         const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID, c.pads, 300);
         ASSERT_FALSE(r.ball.empty()) << r.output;
-        const float x = stage_features_shape_xz[c.shape][0], z = stage_features_shape_xz[c.shape][1];
+        const float x = stage_features_shape_xz[c.shape][0],
+                    z = stage_features_shape_xz[c.shape][1];
         float nearest = 1e9f;
         for (const place& p : r.ball)
             nearest = std::min(nearest, std::hypot(p.x - x, p.z - z));

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr f32 FEATURE_PI = 3.14159265f;
-constexpr u32 FEATURE_POS_CLR = 0xa00;           // position and vertex colour
+constexpr u32 FEATURE_POS_CLR = 0xa00;    // position and vertex colour
 constexpr u32 FEATURE_MESH_PRELIT = 0x09; // lit by its vertex colours alone
 
 // The main goal (kind 0) of the floor's first group.
@@ -32,7 +32,7 @@ void feature_piece(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y,
 }
 
 void feature_wall(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1,
-              u32 group) {
+                  u32 group) {
     f->stage.add_wall(group, x0, z0, x1, z1, y0, y1);
     f->stage.add_wall(group, x1, z1, x0, z0, y0, y1);
     f->walls.push_back({x0, z0, x1, z1, y0, y1, group});
@@ -139,7 +139,8 @@ void feature_floor(stage_course_floor* f) {
 // to top, in `sides` faces, shaded as if lit from the upper left; both
 // windings, so every face shows.
 gma_model feature_turned(const std::string& name, const std::vector<std::pair<f32, f32>>& profile,
-                 int sides, std::array<u8, 3> colour, u8 alpha = 255, stage_v3 at = {0, 0, 0}) {
+                         int sides, std::array<u8, 3> colour, u8 alpha = 255,
+                         stage_v3 at = {0, 0, 0}) {
     std::vector<std::vector<gma_vertex>> strips;
     f32 lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     for (size_t p = 0; p + 1 < profile.size(); ++p) {
@@ -202,11 +203,16 @@ void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* 
     if (f.id != STAGE_FEATURES_FLOOR_ID) return;
     const s32 id = f.id;
     const std::array<u8, 3> red = {230, 80, 70}, green = {90, 200, 90}, gold = {235, 190, 60};
-    models->push_back(feature_turned(feature_model_name(id, "sphere"), feature_ball_profile(0.8f, 10), 20, red));
-    models->push_back(feature_turned(feature_model_name(id, "sphere_far"), feature_ball_profile(0.8f, 3), 6, red));
-    models->push_back(feature_turned(feature_model_name(id, "cone"), {{1.0f, 0}, {0, 2.0f}}, 20, green));
-    models->push_back(feature_turned(feature_model_name(id, "cone_far"), {{1.0f, 0}, {0, 2.0f}}, 6, green));
-    const std::vector<std::pair<f32, f32>> can = {{0, -0.8f}, {0.7f, -0.8f}, {0.7f, 0.8f}, {0, 0.8f}};
+    models->push_back(
+        feature_turned(feature_model_name(id, "sphere"), feature_ball_profile(0.8f, 10), 20, red));
+    models->push_back(feature_turned(feature_model_name(id, "sphere_far"),
+                                     feature_ball_profile(0.8f, 3), 6, red));
+    models->push_back(
+        feature_turned(feature_model_name(id, "cone"), {{1.0f, 0}, {0, 2.0f}}, 20, green));
+    models->push_back(
+        feature_turned(feature_model_name(id, "cone_far"), {{1.0f, 0}, {0, 2.0f}}, 6, green));
+    const std::vector<std::pair<f32, f32>> can = {
+        {0, -0.8f}, {0.7f, -0.8f}, {0.7f, 0.8f}, {0, 0.8f}};
     models->push_back(feature_turned(feature_model_name(id, "cylinder"), can, 20, gold));
     models->push_back(feature_turned(feature_model_name(id, "cylinder_far"), can, 6, gold));
     // A glass dome over the switch on the lift, in the lift's frame.
@@ -215,6 +221,6 @@ void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* 
         const f32 t = 0.5f * FEATURE_PI * f32(i) / 6;
         dome.push_back({1.6f * std::cos(t), 2.6f * std::sin(t)});
     }
-    models->push_back(feature_turned(feature_model_name(id, "canopy"), dome, 24, {170, 220, 255}, 90,
-                             {7.5f, feature_floor_height(f), 7}));
+    models->push_back(feature_turned(feature_model_name(id, "canopy"), dome, 24, {170, 220, 255},
+                                     90, {7.5f, feature_floor_height(f), 7}));
 }
