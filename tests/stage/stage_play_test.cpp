@@ -24,6 +24,7 @@
 #include "stage/stage_probe.h"
 #include "stage/world.h"
 #include "stage/stage_shape_field.h"
+#include "stage/stage_tree.h"
 #include "stage/stcoli.h"
 #include "world/ball_record.h"
 
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <queue>
 #include <set>
 
@@ -558,6 +560,63 @@ TEST_F(StagePlay, ACompetitionOfEnoughPlayersPlaysTheSkyFileOfItsFloor) {
         const play_result r = play(f, time_limit_ticks(id));
         EXPECT_TRUE(r.goal) << (r.fell ? "fell out" : "time over") << " at tick " << r.ticks;
     }
+}
+
+// Every stage feature the stage files can carry is on a floor a course or
+// the story names, as the game loads it: wormholes, sliding bars, switches
+// in a group's list, standing cones, spheres and cylinders, an octree
+// group, a model of more than one level of detail, a model of the late
+// pass, and light and fog animation.
+TEST_F(StagePlay, EveryStageFeatureIsOnAFloorAPlayerReaches) {
+    const auto any_group = [](auto has) {
+        for (u32 g = 0; g < stage_def->group_count; ++g)
+            if (has(stage_def->groups[g])) return true;
+        return false;
+    };
+    const auto any_model = [](auto has) {
+        for (u32 i = 0; i < stage_def->model_defs.count; ++i)
+            if (has(stage_def->model_defs.items[i])) return true;
+        return false;
+    };
+    struct feature {
+        const char* name;
+        std::function<bool()> on_floor;
+        bool seen = false;
+    };
+    feature features[] = {
+        {"wormhole", [] { return stage_def->wormholes.count > 0; }},
+        {"sliding bar",
+         [&] { return any_group([](const coli_header& h) { return h.bars.count > 0; }); }},
+        {"switch",
+         [&] { return any_group([](const coli_header& h) { return h.switches.count > 0; }); }},
+        {"cone", [&] { return any_group([](const coli_header& h) { return h.cones.count > 0; }); }},
+        {"sphere",
+         [&] { return any_group([](const coli_header& h) { return h.spheres.count > 0; }); }},
+        {"cylinder",
+         [&] { return any_group([](const coli_header& h) { return h.cylinders.count > 0; }); }},
+        {"octree",
+         [&] {
+             return any_group(
+                 [](const coli_header& h) { return h.tree.get() && h.tree.get()->kind == STAGE_TREE_OCTREE; });
+         }},
+        {"levels of detail",
+         [&] { return any_model([](const stage_model_def& d) { return d.lod_count > 1; }); }},
+        {"late pass",
+         [&] {
+             return any_model(
+                 [](const stage_model_def& d) { return (d.flags & STAGE_MODEL_LATE) != 0; });
+         }},
+        {"light animation", [] { return stage_def->light_anims.count > 0; }},
+        {"fog animation", [] { return bool(stage_def->fog_anim); }},
+    };
+    for (s32 id : named_floors()) {
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr) << id;
+        for (feature& f : features)
+            f.seen = f.seen || f.on_floor();
+    }
+    for (const feature& f : features)
+        EXPECT_TRUE(f.seen) << f.name;
 }
 
 // Every named floor, not a sample, played to its end within its time by
