@@ -505,8 +505,9 @@ TEST_F(StagePlay, EveryNamedFloorIsDrawn) {
 // bridges, banana fields, ferries, sliding floors, both kinds of bend, side
 // goals), among them the Beginner floors whose ferries follow a ramp and
 // the Advanced floor whose goal plate follows a bend, and the floors whose
-// own passes shade or streak their moving floors; and two bonus floors,
-// cleared by taking every banana. On a floor with a ferry the ball rides
+// own passes shade or streak their moving floors, and the floor whose
+// collision tree is an octree; and two bonus floors, cleared by taking
+// every banana. On a floor with a ferry the ball rides
 // one across its gap, resting on it as it moves.
 TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
     struct sample {
@@ -517,7 +518,7 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         {1, false},  {334, true},  {339, false}, {204, false}, {69, false},
         {212, true}, {215, true},  {220, true},  {534, false}, {944, false},
         {756, true}, {554, false}, {572, false}, {623, true},  {319, false},
-        {739, true}, {320, true},  {901, true},  {205, false}, {225, false},
+        {739, true}, {320, true},  {901, true},  {205, false}, {225, false}, {907, true},
     };
     std::set<s32> levels;
     for (const sample& c : samples) {
