@@ -69,9 +69,10 @@ grep -q '^  \(kept_on_purpose\|board::page::turn\|reached\|helper_never\|not_our
 
 printf '%s\n' 'kept_on_purpose(int) | a fault path no road takes' \
     'board::page::turn(int) const | offered to the modules' 'second_use(int) | a debug page' \
-    'added_never_run(int) | a fault path no road takes' > kept.txt
+    'added_never_run(int) | owed: a road should reach it' > kept.txt
 run --kept kept.txt
 [[ $status -eq 0 ]] || fail "exit $status with every function reviewed"
+grep -q '4 function(s) no road runs.*; 1 of them owed' out || fail "the owed line is not counted"
 
 # A function scripts/unreached keeps (never referenced) is left out here.
 printf '%s\n' 'added_never_run(int) | reviewed there' > unreached.txt
