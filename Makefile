@@ -10,6 +10,10 @@
 #   make unreached  list the functions of src/ the game never references and
 #               check them against scripts/unreached-kept.txt (scripts/unreached:
 #               a build of its own, unoptimised, in build/unreached)
+#   make unplayed  play the game along a player's roads in a build that counts
+#               each function's runs and check the functions no road ran
+#               against scripts/unplayed-kept.txt (scripts/unplayed: a build of
+#               its own in build/unplayed)
 #   make fuzz   build the libFuzzer targets (clang) and run each FUZZ_SECONDS
 #               (default 180), FUZZ_JOBS (default 3) at a time; FUZZ_TARGETS
 #               picks some (e.g. make fuzz FUZZ_SECONDS=10 FUZZ_TARGETS="lz tpl")
@@ -20,7 +24,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_JOBS    ?= 3
 FUZZ_TARGETS ?=
 
-.PHONY: all setup run test road release release-configure debug bench fuzz fuzz-build ci-time format clean unreached
+.PHONY: all setup run test road release release-configure debug bench fuzz fuzz-build ci-time format clean unreached unplayed
 
 all: release
 
@@ -59,6 +63,10 @@ bench: release-configure
 
 unreached: setup
 	JOBS=$(JOBS) python3 scripts/unreached
+
+unplayed:
+	@bash scripts/setup unplayed
+	JOBS=$(JOBS) python3 scripts/unplayed
 
 # What CI costs on two cores: a clean clone's `make test` and `make road`, timed.
 ci-time:
