@@ -797,7 +797,7 @@ bool only_own(const mc_store& s, const std::string& root) {
 // ".kovir-trash" go by name, the marker being written goes; anything else
 // there is not the game's and is moved aside (KEPT), named once, out of
 // the way of a later save or delete.
-void tidy_leftovers(mc_store& s) {
+void tidy_leftovers(mc_store& s, const std::string& held) {
     for (const char* leftover : {STAGE, TRASH}) {
         const std::string root = path_of(s, leftover);
         if (!host_card_exists(root)) continue;
@@ -817,6 +817,10 @@ void tidy_leftovers(mc_store& s) {
         std::vector<std::string> stuck; // what would not move out of it
         for (const host_card_entry& e : entries) {
             const std::string path = root + "/" + e.name;
+            if (path == held) {
+                whole = false; // (named with its journal)
+                continue;
+            }
             std::string save;
             const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
             if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
@@ -828,7 +832,7 @@ void tidy_leftovers(mc_store& s) {
             }
             whole &= tidy_folder(s, path, place, save, &stuck);
         }
-        if (!stuck.empty()) {
+        if (!stuck.empty() && held.empty()) {
             // What will not move out of the hidden folder goes with it,
             // whole, so that no later start finds it again.
             std::string to;
@@ -976,6 +980,7 @@ void put_back_moved_saves(mc_store& s) {
 // told in the notes. Else 0, or the host's errno when a save moved aside for
 // the roll forward could not go back.
 int recover(mc_store& s, std::string* journal_trouble) {
+    std::string held; // a finished copy that could not land, nor move
     std::vector<u8> journal;
     u64 size = 0;
     const std::string journal_path = path_of(s, JOURNAL);
@@ -990,6 +995,9 @@ int recover(mc_store& s, std::string* journal_trouble) {
         const std::string staged = path_of(s, STAGE) + "/" + name;
         const std::string old = staged + ".old";
         const std::string live = path_of(s, name);
+        // (Whose the journal is, as it was found: a roll forward refused may
+        // move its copy out of the card folder's sight.)
+        const bool ours = journal_ours(s.dir, lines);
         // (A journal cut short while it was written names nothing there: the
         // save it was for never reached the card folder.)
         if (mc_store_name_ok(name) && host_card_exists(staged)) {
@@ -1027,9 +1035,26 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 if (int e = host_card_sync_dir(s.dir)) return e;
                 if (had_live) keep_theirs(s, old, live, nullptr);
             } else if (why.empty()) {
-                s.notes.push_back("cannot put " + staged + " in place of " + live + ": " +
-                                  std::strerror(moved) + "; the save " + live +
-                                  " is kept as it was");
+                // The copy is a finished save, newer than the one in place:
+                // it never goes as a leftover. It is moved whole out of the
+                // staging folder; where even that is refused it stays where
+                // it is with its journal, and the next start tries again.
+                std::string to;
+                const int e = move_aside(s.dir, staged, name, &to);
+                const std::string first = "cannot put " + staged + " in place of " + live +
+                                          ": " + std::strerror(moved) + "; " +
+                                          (had_live ? "the save " + live + " is kept as it was"
+                                                    : "there is no save " + live);
+                if (!e) {
+                    s.notes.push_back(first + ", and the newer save is kept as " + to +
+                                      ", where the game does not look");
+                } else {
+                    held = staged;
+                    s.notes.push_back(first + ", and the newer save is left whole where it is "
+                                      "(cannot move it into " + s.dir + "/" + KEPT + ": " +
+                                      std::strerror(e) + "); the next start puts it in place "
+                                      "when the host lets it");
+                }
             } else {
                 // The save stays as it was (where the swap had moved it aside
                 // already, it goes back below).
@@ -1045,9 +1070,10 @@ int recover(mc_store& s, std::string* journal_trouble) {
         // Only a journal the game wrote goes (the name of a save folder, or of
         // its staged copy, that is there; or cut short before its name):
         // any other file of its name is another program's, and is kept.
-        const bool ours = journal_ours(s.dir, lines);
         std::string where;
-        if (!ours)
+        if (!held.empty()) {
+            // (It goes with the copy it names, once that has landed.)
+        } else if (!ours)
             aside_or_left(s, journal_path, journal_path + " does not read as the game's journal");
         else if (int e = host_card_remove_tree(journal_path, &where))
             leftover_kept(s, journal_path, where, e);
@@ -1055,7 +1081,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
     put_back_moved_saves(s);
     // What stays of these is outside what the card shows: it never hides the
     // saves.
-    tidy_leftovers(s);
+    tidy_leftovers(s, held);
     return 0;
 }
 
@@ -1296,6 +1322,15 @@ int clear_staged(const std::string& staged, const mc_store_folder& f, const std:
     return 0;
 }
 
+// Whether the journal names the folder name: its staged copy is a finished
+// save a start could not put in place.
+bool journal_names(const std::string& card_dir, const std::string& name) {
+    std::vector<u8> bytes;
+    if (host_card_read(card_dir + "/" + JOURNAL, bytes, SMALL_FILE_MAX) != 0) return false;
+    const std::vector<std::string> lines = split_lines(bytes);
+    return lines.size() == 1 && lines[0] == name;
+}
+
 // Whether path is still the plain folder the store looked at.
 bool same_folder(const std::string& path, u64 dev, u64 ino) {
     u64 d = 0, i = 0;
@@ -1348,6 +1383,20 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         err = aside(stage_root, stage_root + " is " + host_card_what(stage_root) +
                                     ", which the game did not make");
         if (!err) err = host_card_mkdir(stage_root);
+    }
+    bool held = false; // what is staged is not this save's to clear
+    if (!err && host_card_exists(staged) && journal_names(job.card_dir, name)) {
+        // A newer save than the one in place, which a start could not put
+        // there: never cleared as a leftover, it goes whole out of this
+        // save's way, or the save is not made.
+        const std::string first = staged + " is a save a start could not put in place";
+        if (aside(staged, first) != 0) {
+            held = true;
+            err = EEXIST;
+            in_place = first + ", and it cannot be moved out of the save's way";
+        } else {
+            host_card_remove_tree(journal);
+        }
     }
     if (!err) {
         std::string stuck;
@@ -1566,7 +1615,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     // made beside the card with it (on a full disk that copy would keep the
     // disk full until the next start); the journal goes first, so that no
     // start can roll a half-removed copy forward.
-    if (untouched && (!journalled || host_card_remove_tree(journal) == 0)) {
+    if (untouched && !held && (!journalled || host_card_remove_tree(journal) == 0)) {
         std::string ignored;
         clear_staged(staged, f, live, &ignored);
         host_card_remove_dir(stage_root);
