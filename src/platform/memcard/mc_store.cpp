@@ -849,6 +849,16 @@ void tidy_leftovers(mc_store& s, const std::string& held) {
         const int e = host_card_remove_dir(root);
         if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, root, root, e);
     }
+    // A further kept folder the game made for a move that did not go there,
+    // which a kill left before it went again, holds nothing: it goes. (One
+    // holding anything, or that is no plain folder, is left as it is; so is
+    // the first kept folder, which the user looks in.)
+    for (int k = 1; k < MC_HIDDEN_KEPT_PLACES; ++k) {
+        const std::string kept = path_of(s, mc_hidden_kept_name(k));
+        int listed = 0;
+        if (host_card_check_dir(kept) == 0 && listed_by_name(kept, &listed).empty() && !listed)
+            host_card_remove_dir(kept);
+    }
     // The marker being written goes as what a write of it leaves, cut
     // short or whole; anything else of its name is kept.
     const std::string tmp = path_of(s, MARKER_TMP);

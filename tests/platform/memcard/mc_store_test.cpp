@@ -1392,6 +1392,34 @@ TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
     }
 }
 
+// A kill between making a further kept folder for a move and removing it
+// when the move went nowhere leaves it empty: the next start removes it,
+// silently. A kept folder holding anything, the first one (the user's to look
+// in) and one that is no plain folder stay as they are.
+TEST_F(CardStore, AnEmptyFurtherKeptFolderAKillLeftGoesAtTheNextStart) {
+    namespace fs = std::filesystem;
+    test_support::temp_dir dir;
+    const fs::path card = dir.path() / "card0";
+    mc_store s;
+    std::string why;
+    ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+    mc_store_unmount(s);
+    for (const char* empty : {".kovir-kept", ".kovir-kept.1", ".kovir-kept.9"})
+        fs::create_directory(card / empty);
+    fs::create_directory(card / ".kovir-kept.2");
+    std::ofstream(card / ".kovir-kept.2" / "KOVIR-A") << "kept";
+    fs::create_directory_symlink(dir.path(), card / ".kovir-kept.3");
+    ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+    EXPECT_TRUE(s.notes.empty()) << s.notes[0];
+    for (const char* gone : {".kovir-kept.1", ".kovir-kept.9"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(card / gone))) << gone;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(card / ".kovir-kept")));
+    EXPECT_EQ(test_support::file_tree(card / ".kovir-kept.2"),
+              (std::map<std::string, std::string>{{"KOVIR-A", "file 4 kept"}}));
+    EXPECT_TRUE(fs::is_symlink(card / ".kovir-kept.3"));
+    mc_store_unmount(s);
+}
+
 // A hostile pass over the card's own hidden folders: each shape another
 // program may leave at each of them (a file, a folder of the user's with a
 // save's record copied beside it, a link, a dangling link, a FIFO, what the
