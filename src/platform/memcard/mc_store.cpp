@@ -519,11 +519,13 @@ void leftover_kept(mc_store& s, const std::string& path, const std::string& wher
 // link, a file, a folder it may not write) is never followed or written
 // into: the next kept folder (KEPT.1, ...) takes it. 0 with *to where it
 // went, or the first kept folder's errno (with *to the path it could not
-// move to).
+// move to, and *refused, when given, what every kept folder tried answered:
+// "into D/.kovir-kept: why[, nor into ...]").
 int move_aside(const std::string& card_dir, const std::string& path, const std::string& base,
-               std::string* to) {
+               std::string* to, std::string* refused = nullptr) {
     int first = 0;
     std::string first_to;
+    std::vector<std::pair<int, int>> tried; // (kept folder, errno)
     for (int k = 0; k < MC_HIDDEN_KEPT_PLACES; ++k) {
         const std::string kept = card_dir + "/" + mc_hidden_kept_name(k);
         const bool made = !host_card_exists(kept);
@@ -546,9 +548,28 @@ int move_aside(const std::string& card_dir, const std::string& path, const std::
             first = e;
             first_to = *to;
         }
+        tried.emplace_back(k, e);
         if (!host_card_exists(path)) break; // (gone meanwhile: nothing to keep)
     }
     *to = first_to;
+    if (refused && !tried.empty()) {
+        // The first kept folder's answer, then the further ones': once when
+        // they all answered alike, else each with its own.
+        const auto name = [&](size_t i) { return mc_hidden_kept_name(tried[i].first); };
+        *refused = "into " + card_dir + "/" + name(0) + ": " + std::strerror(tried[0].second);
+        bool alike = true;
+        for (size_t i = 2; i < tried.size(); ++i)
+            alike &= tried[i].second == tried[1].second;
+        if (tried.size() > 1 && alike) {
+            *refused += ", nor into " + card_dir + "/" + name(1) +
+                        (tried.size() > 2 ? " to " + name(tried.size() - 1) : std::string()) +
+                        ": " + std::strerror(tried[1].second);
+        } else {
+            for (size_t i = 1; i < tried.size(); ++i)
+                *refused += (i == 1 ? ", nor into " : ", ") + card_dir + "/" + name(i) + ": " +
+                            std::strerror(tried[i].second);
+        }
+    }
     return first;
 }
 
@@ -722,15 +743,14 @@ const char* is_are(const std::vector<std::string>& names) {
 // caller to move what holds it.
 void aside_or_left(mc_store& s, const std::string& path, const std::string& first,
                    std::vector<std::string>* stuck = nullptr) {
-    std::string to;
-    const int e = move_aside(s.dir, path, base_of(path), &to);
+    std::string to, refused;
+    const int e = move_aside(s.dir, path, base_of(path), &to, &refused);
     if (!e) {
         s.notes.push_back(first + "; " + path + " is kept as " + to +
                           ", where the game does not look");
         return;
     }
-    const std::string failed =
-        first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " + std::strerror(e);
+    const std::string failed = first + "; cannot move " + path + " " + refused;
     if (stuck)
         stuck->push_back(failed);
     else
@@ -895,8 +915,8 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
                         " came into the save folder before the save took its place, and" +
                         is_are(r.moved) + " kept in it");
     if (r.kept.empty() && !r.err) return;
-    std::string to;
-    const int e = move_aside(card_dir, former, base_of(live), &to);
+    std::string to, refused;
+    const int e = move_aside(card_dir, former, base_of(live), &to, &refused);
     const std::string where = e ? former : to;
     if (!r.kept.empty()) {
         const bool one = r.kept.size() == 1;
@@ -932,8 +952,8 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
     if (e)
         // (No kept folder would take it: the next save moves it if one
         // will then, and else is refused, naming it.)
-        notes.push_back("cannot move " + former + " into " + card_dir + "/" + KEPT + ": " +
-                        std::strerror(e) + "; it is left where it is, and stands in the way " +
+        notes.push_back("cannot move " + former + " " + refused +
+                        "; it is left where it is, and stands in the way " +
                         "of the next save of the folder until a kept folder can take it");
 }
 
@@ -1049,8 +1069,8 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 // it never goes as a leftover. It is moved whole out of the
                 // staging folder; where even that is refused it stays where
                 // it is with its journal, and the next start tries again.
-                std::string to;
-                const int e = move_aside(s.dir, staged, name, &to);
+                std::string to, refused;
+                const int e = move_aside(s.dir, staged, name, &to, &refused);
                 const std::string first = "cannot put " + staged + " in place of " + live +
                                           ": " + std::strerror(moved) + "; " +
                                           (had_live ? "the save " + live + " is kept as it was"
@@ -1061,9 +1081,9 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 } else {
                     held = staged;
                     s.notes.push_back(first + ", and the newer save is left whole where it is "
-                                      "(cannot move it into " + s.dir + "/" + KEPT + ": " +
-                                      std::strerror(e) + "); the next start puts it in place "
-                                      "when the host lets it");
+                                      "(cannot move it " + refused +
+                                      "); the next start puts it in place when the host lets "
+                                      "it");
                 }
             } else {
                 // The save stays as it was (where the swap had moved it aside

@@ -1186,14 +1186,16 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         {"root's folder as the staged copy, at the start", AT_START,
          [](const fs::path& c) { roots_folder_at(c, "KOVIR-A"); }, ".kovir-stage/KOVIR-A",
          "cannot read {card}/.kovir-stage/KOVIR-A: Permission denied; cannot move "
-         "{card}/.kovir-stage/KOVIR-A into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage/KOVIR-A into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
          "look",
          false, true},
         {"root's folder as a save moved aside, at the start", AT_START,
          [](const fs::path& c) { roots_folder_at(c, "KOVIR-A.old"); }, ".kovir-stage/KOVIR-A.old",
          "cannot read {card}/.kovir-stage/KOVIR-A.old: Permission denied; cannot move "
-         "{card}/.kovir-stage/KOVIR-A.old into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage/KOVIR-A.old into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
          "look",
          false, true},
@@ -1293,7 +1295,8 @@ TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
         {"a read-only staging folder, the game the card's owner", true, ".kovir-stage/KOVIR-A",
          "cannot put {card}/.kovir-stage/KOVIR-A in place of {card}/KOVIR-A: Permission denied; "
          "the save {card}/KOVIR-A is kept as it was, and the newer save is left whole where it "
-         "is (cannot move it into {card}/.kovir-kept: Permission denied); the next start puts "
+         "is (cannot move it into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied); the next start puts "
          "it in place when the host lets it\n"},
         {"a save folder the host will not move", false, ".kovir-kept/KOVIR-A",
          "cannot put {card}/.kovir-stage/KOVIR-A in place of {card}/KOVIR-A: Operation not "
