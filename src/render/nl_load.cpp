@@ -148,10 +148,20 @@ void check_display_data(const reloc_image* img, u64 data, u32 size) {
     }
 }
 
-void check_object_name(const reloc_image* img, u64 at) {
+// An object's name, once every word the loader rewrites is final: the game
+// reads it as a string, so it must end inside the file, and it may lie on
+// no word the loader rewrites (a relocated address, an object's flags, a
+// mesh's texture word bound later), whose new bytes would move its end.
+void check_object_name(reloc_image* img, const nl_object* obj) {
+    const auto* word = reinterpret_cast<const ptr32<const char>*>(
+        reinterpret_cast<const u8*>(obj) - 2 * sizeof(u32));
+    const char* name = word->get();
+    if (!name || name == reinterpret_cast<const char*>(obj)) return;
+    const u64 at = reloc_offset_of(img, name);
     if (at >= img->size || !std::memchr(img->base + at, 0, img->size - at))
         reloc_fail(img, "the object's name at offset %llu runs past the end of the file",
                    (unsigned long long)at);
+    reloc_share_span(img, at, std::strlen(name) + 1, "the object's name");
 }
 
 void check_object(reloc_image* img, nl_object* obj) {
@@ -199,15 +209,17 @@ nl_model* nl_model_relocate(const char* name, u8* image, u32 size) {
         // The loader writes the object's flags: its head lies on no other part.
         reloc_claim_span(&img, offset, sizeof(nl_object), "object");
         u32* before = reloc_array<u32>(&img, offset - 8, 2, "words before the object");
-        // The first word leads to the object's name, or back to the object
-        // when it has none: a name must end inside the file, since the
-        // game reads it as a string.
-        if (before[0] && before[0] != offset) check_object_name(&img, before[0]);
+        // The first word leads to the object's name (checked below), or back
+        // to the object when it has none.
         relocate_loose(&img, &before[0], "word before the object");
         relocate_loose(&img, &before[1], "word before the object");
         if (obj->empty != NL_EMPTY_OBJECT) check_object(&img, obj);
     }
     relocate_records(&img, reinterpret_cast<u32*>(image));
+    for (u32 i = 0; model->objects[i]; ++i) {
+        reloc_context(&img, "object %u", i);
+        check_object_name(&img, model->objects[i]);
+    }
     return model;
 }
 

@@ -340,4 +340,36 @@ TEST(ReplayCardEndToEnd, ADeleteTheCardFolderRefusesShowsTheErrorAndTheReplaySta
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
 }
 
+// A replay's key is the card's bytes, checked by no more than its CRC: a
+// forged one (an escape sequence, a direction control, a bell, a line feed
+// and a line of its own) is traced escaped, on its record's one line.
+TEST(ReplayCardEndToEnd, AForgedKeyIsTracedEscapedOnItsOwnLine) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    const std::string dir = "KOVIR-00000020261217";
+    const fs::path folder = cards / "card0" / dir;
+    fs::create_directories(folder);
+    const char key[28] = "\x1b[2J\xe2\x80\xae\x07\nkovir: tick 1 fake";
+    u8 rep[MC_REP_SIZE];
+    mc_rep_build(rep, key);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    };
+    write("REP", std::string(reinterpret_cast<const char*>(rep), sizeof rep));
+    write("icon.sys", std::string(ICON_SYS_SIZE, '\0'));
+    write(dir, std::string(8192, '\0'));
+
+    const e2e::run_result run = replay_run(cards, replay_show_pads(), LIST_FRAME, "--dip DEBUG");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(output_has(run.output,
+                           " replay menu record 0 key \\x1b[2J\\xe2\\x80\\xae\\x07\\x0akovir: "
+                           "tick 1 fake size 8192 dir " +
+                               dir + " damaged 0\n"))
+        << run.output;
+    for (const char* raw : {"\x1b", "\xe2\x80\xae", "\x07", "\nkovir: tick 1 fake"})
+        EXPECT_FALSE(output_has(run.output, raw)) << run.output;
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "render/nl_model.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -294,6 +295,23 @@ TEST_F(NlDamageDeathTest, DamagedFilesStopNamingTheFile) {
     const u32 on_the_end = end - 4;
     std::memcpy(&two[8], &on_the_end, 4);
     EXPECT_DEATH(load(two, "bad.nl"), "bad.nl.*object at offset [0-9]+ \\(24 bytes\\) overlaps");
+
+    // A name whose only zero lies in a word the loader relocates after
+    // reaching the name (here the record's pair that follows the names):
+    // once relocated the word may hold no zero, and the name would run on
+    // past the file.
+    nl_object_desc named = nl_demo_objects()[1];
+    named.name = "fiel";
+    std::vector<u8> run_on = nl_build({named});
+    const auto name_at = std::search(run_on.begin(), run_on.end(), named.name.begin(),
+                                     named.name.end()) - run_on.begin();
+    ASSERT_LT(size_t(name_at) + 4, run_on.size());
+    run_on[size_t(name_at) + 4] = 'd';
+    for (size_t i = 5; i < 8; ++i)
+        run_on[size_t(name_at) + i] = 'x';
+    EXPECT_DEATH(load(run_on, "bad.nl"),
+                 "bad.nl.*object 0: the object's name at offset [0-9]+ \\([0-9]+ bytes\\) "
+                 "overlaps another part");
 
     // A texture index past the texture set.
     std::vector<nl_object_desc> objs = nl_demo_objects();

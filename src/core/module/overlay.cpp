@@ -18,22 +18,20 @@ namespace {
 const char* const source_name = "PS2Layout.cpp";
 
 
-// The file at path, whole; empty when it cannot be opened or holds nothing.
-// A file larger than any module file is read only that far, which the
-// header check then refuses.
-std::vector<u8> image_read(const char* path) {
-    std::vector<u8> image;
-    s32 fd = iop_file_open(path, IOP_O_RDONLY);
-    if (fd < 0) return image;
-    s32 size = iop_file_lseek(fd, 0, IOP_SEEK_END);
-    iop_file_lseek(fd, 0, IOP_SEEK_SET);
-    if (size > 0) {
-        image.resize(static_cast<size_t>(std::min<s32>(size, OVERLAY_IMAGE_MAX + 1)));
-        s32 got = iop_file_read(fd, image.data(), static_cast<s32>(image.size()));
-        image.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    iop_file_close(fd);
-    return image;
+// The file at path, whole (empty when the disc has no such file or it holds
+// nothing); false, with the disc's reason in disc_last_error, when the disc
+// cannot give its bytes. A file larger than any module file is read only that
+// far, which the header check then refuses.
+bool image_read(const char* path, std::vector<u8>* image) {
+    image->clear();
+    disc_entry file;
+    if (!disc_find_file(path, &file)) return true;
+    image->resize(static_cast<size_t>(std::min<u64>(file.size, OVERLAY_IMAGE_MAX + 1)));
+    // (Said once, in the loader's own line.)
+    const s64 got = disc_read_unsaid(file, 0, image->data(), image->size());
+    if (got < 0) return false;
+    image->resize(static_cast<size_t>(got));
+    return true;
 }
 
 } // namespace
@@ -87,7 +85,10 @@ s32 LoadOverlayBin(const char* name) {
 }
 
 s32 OverlayLoadImage(const char* path, const module_desc* module) {
-    const std::vector<u8> image = image_read(path);
+    std::vector<u8> image;
+    if (!image_read(path, &image))
+        UtilDiscFileFatal("the module %s cannot be loaded: %s", module->name,
+                          disc_last_error().c_str());
     if (image.empty()) return 0;
     std::string why = "it is larger than any module file";
     if (image.size() > OVERLAY_IMAGE_MAX ||

@@ -20,7 +20,8 @@ void InitOverlayBase();
 // program, so a failed load never goes on to link.
 s32 LoadOverlayBin(const char* name);
 // 1 when the image was there and the module was loaded, 0 when the disc has
-// no such file or it is empty.
+// no such file or it is empty; a file the disc cannot give stops the program,
+// saying why.
 s32 OverlayLoadImage(const char* path, const module_desc* module);
 // Calls each constructor of [begin, end) in order.
 void OverlayRunCtors(const module_ctor_fn* begin, const module_ctor_fn* end);

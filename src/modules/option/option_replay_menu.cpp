@@ -52,6 +52,11 @@ void start_listing() {
     w().step = OPTION_REPLAY_LISTING;
 }
 
+// A record's folder name as a message shows it.
+std::string shown_dir(const mc_replay_list_record& rec) {
+    return ee_printable(std::string(rec.dir, strnlen(rec.dir, sizeof rec.dir)));
+}
+
 // The list job's end: the records it wrote (none after an error screen).
 void listing_done() {
     s32 count = 0;
@@ -66,8 +71,12 @@ void listing_done() {
     std::printf("kovir: tick %u replay menu lists %d\n", game_tick_counter, count);
     for (s32 i = 0; i < count; ++i) {
         const mc_replay_list_record& rec = w().records[i];
-        std::printf("kovir: tick %u replay menu record %d key %.28s size %u dir %.32s damaged %u\n",
-                    game_tick_counter, i, rec.key, rec.size, rec.dir, unsigned(rec.damaged));
+        // The key and the folder's name are the card's bytes, checked by no
+        // more than a CRC: shown escaped, they cannot steer the terminal.
+        const std::string key(rec.key, strnlen(rec.key, sizeof rec.key));
+        std::printf("kovir: tick %u replay menu record %d key %s size %u dir %s damaged %u\n",
+                    game_tick_counter, i, ee_printable(key).c_str(), rec.size,
+                    shown_dir(rec).c_str(), unsigned(rec.damaged));
     }
 }
 
@@ -78,10 +87,8 @@ void free_load_buffer() {
 }
 
 void refuse(const char* why) {
-    const std::string dir(w().records[w().cursor].dir,
-                          strnlen(w().records[w().cursor].dir, sizeof w().records[0].dir));
-    std::fprintf(stderr, "kovir: the replay %s cannot be shown: %s\n", ee_printable(dir).c_str(),
-                 why);
+    std::fprintf(stderr, "kovir: the replay %s cannot be shown: %s\n",
+                 shown_dir(w().records[w().cursor]).c_str(), why);
     w().refused = REFUSED_TICKS;
     w().step = OPTION_REPLAY_PICKING;
 }
@@ -126,8 +133,8 @@ void loading_done() {
     }
     free_load_buffer();
     if (tracing())
-        std::printf("kovir: tick %u replay menu load %.32s read %d loaded %d\n", game_tick_counter,
-                    rec.dir, read ? 1 : 0, loaded);
+        std::printf("kovir: tick %u replay menu load %s read %d loaded %d\n", game_tick_counter,
+                    shown_dir(rec).c_str(), read ? 1 : 0, loaded);
     if (!read) {
         // The job's own screens have told what went wrong; the list may be stale.
         start_listing();
@@ -241,8 +248,8 @@ void option_replay_main() {
     case OPTION_REPLAY_DELETING:
         if (!memcard_is_busy()) {
             if (tracing())
-                std::printf("kovir: tick %u replay menu delete %.32s result %d\n",
-                            game_tick_counter, w().records[w().cursor].dir, memcard_result_code());
+                std::printf("kovir: tick %u replay menu delete %s result %d\n", game_tick_counter,
+                            shown_dir(w().records[w().cursor]).c_str(), memcard_result_code());
             start_listing();
         }
         break;

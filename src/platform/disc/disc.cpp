@@ -214,11 +214,9 @@ bool disc_read_sectors(u32 lsn, u32 count, void* out) {
     return true;
 }
 
-s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size) {
-    if (file.is_dir) {
-        note(file.path + " is a directory");
-        return -1;
-    }
+// disc_read's work: -1 with *fault set when the disc itself failed.
+static s64 read_bytes(const disc_entry& file, u64 offset, void* out, u64 size,
+                      std::string* fault) {
     if (offset >= file.size) return 0;
     size = std::min<u64>(size, file.size - offset);
     u8* dst = static_cast<u8*>(out);
@@ -246,13 +244,35 @@ s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size) {
             head = 0;
         }
         if (!ok) {
-            disc_report_fault("cannot read " + file.path + ": " + why);
+            *fault = "cannot read " + file.path + ": " + why;
             return -1;
         }
         dst += n;
         left -= n;
     }
     return static_cast<s64>(size);
+}
+
+s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size) {
+    if (file.is_dir) {
+        note(file.path + " is a directory");
+        return -1;
+    }
+    std::string fault;
+    const s64 n = read_bytes(file, offset, out, size, &fault);
+    if (n < 0) disc_report_fault(std::move(fault));
+    return n;
+}
+
+s64 disc_read_unsaid(const disc_entry& file, u64 offset, void* out, u64 size) {
+    if (file.is_dir) {
+        note(file.path + " is a directory");
+        return -1;
+    }
+    std::string fault;
+    const s64 n = read_bytes(file, offset, out, size, &fault);
+    if (n < 0) note(std::move(fault));
+    return n;
 }
 
 const std::string& disc_last_error() {

@@ -56,6 +56,9 @@ bool disc_list(std::string_view path, std::vector<disc_entry>* out);
 // the byte count, or -1 when the disc cannot deliver them: never a short
 // count standing for a failure.
 s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size);
+// The same for a caller that says a failure in its own message: the disc's
+// fault goes to disc_last_error only, not to the log, so it is said once.
+s64 disc_read_unsaid(const disc_entry& file, u64 offset, void* out, u64 size);
 
 // Whole sectors by number, as the drive reads them. False on failure.
 bool disc_read_sectors(u32 lsn, u32 count, void* out);

@@ -24,7 +24,9 @@
 // are the very files of the save folder NAME (linked along into it). So a
 // user's file in any of them, even of a name the card could hold, stays:
 // one the host would not link into the new save waits in the former folder
-// until it is moved after the swap.
+// until it is moved after the swap. A copy the journal names that the host
+// would not put in place is a finished save, never a leftover: it is moved
+// whole into the kept folder, or left whole with its journal.
 #pragma once
 #include "platform/types.h"
 

@@ -519,11 +519,13 @@ void leftover_kept(mc_store& s, const std::string& path, const std::string& wher
 // link, a file, a folder it may not write) is never followed or written
 // into: the next kept folder (KEPT.1, ...) takes it. 0 with *to where it
 // went, or the first kept folder's errno (with *to the path it could not
-// move to).
+// move to, and *refused, when given, what every kept folder tried answered:
+// "into D/.kovir-kept: why[, nor into ...]").
 int move_aside(const std::string& card_dir, const std::string& path, const std::string& base,
-               std::string* to) {
+               std::string* to, std::string* refused = nullptr) {
     int first = 0;
     std::string first_to;
+    std::vector<std::pair<int, int>> tried; // (kept folder, errno)
     for (int k = 0; k < MC_HIDDEN_KEPT_PLACES; ++k) {
         const std::string kept = card_dir + "/" + mc_hidden_kept_name(k);
         const bool made = !host_card_exists(kept);
@@ -546,9 +548,28 @@ int move_aside(const std::string& card_dir, const std::string& path, const std::
             first = e;
             first_to = *to;
         }
+        tried.emplace_back(k, e);
         if (!host_card_exists(path)) break; // (gone meanwhile: nothing to keep)
     }
     *to = first_to;
+    if (refused && !tried.empty()) {
+        // The first kept folder's answer, then the further ones': once when
+        // they all answered alike, else each with its own.
+        const auto name = [&](size_t i) { return mc_hidden_kept_name(tried[i].first); };
+        *refused = "into " + card_dir + "/" + name(0) + ": " + std::strerror(tried[0].second);
+        bool alike = true;
+        for (size_t i = 2; i < tried.size(); ++i)
+            alike &= tried[i].second == tried[1].second;
+        if (tried.size() > 1 && alike) {
+            *refused += ", nor into " + card_dir + "/" + name(1) +
+                        (tried.size() > 2 ? " to " + name(tried.size() - 1) : std::string()) +
+                        ": " + std::strerror(tried[1].second);
+        } else {
+            for (size_t i = 1; i < tried.size(); ++i)
+                *refused += (i == 1 ? ", nor into " : ", ") + card_dir + "/" + name(i) + ": " +
+                            std::strerror(tried[i].second);
+        }
+    }
     return first;
 }
 
@@ -722,15 +743,14 @@ const char* is_are(const std::vector<std::string>& names) {
 // caller to move what holds it.
 void aside_or_left(mc_store& s, const std::string& path, const std::string& first,
                    std::vector<std::string>* stuck = nullptr) {
-    std::string to;
-    const int e = move_aside(s.dir, path, base_of(path), &to);
+    std::string to, refused;
+    const int e = move_aside(s.dir, path, base_of(path), &to, &refused);
     if (!e) {
         s.notes.push_back(first + "; " + path + " is kept as " + to +
                           ", where the game does not look");
         return;
     }
-    const std::string failed =
-        first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " + std::strerror(e);
+    const std::string failed = first + "; cannot move " + path + " " + refused;
     if (stuck)
         stuck->push_back(failed);
     else
@@ -797,7 +817,7 @@ bool only_own(const mc_store& s, const std::string& root) {
 // ".kovir-trash" go by name, the marker being written goes; anything else
 // there is not the game's and is moved aside (KEPT), named once, out of
 // the way of a later save or delete.
-void tidy_leftovers(mc_store& s) {
+void tidy_leftovers(mc_store& s, const std::string& held) {
     for (const char* leftover : {STAGE, TRASH}) {
         const std::string root = path_of(s, leftover);
         if (!host_card_exists(root)) continue;
@@ -817,6 +837,10 @@ void tidy_leftovers(mc_store& s) {
         std::vector<std::string> stuck; // what would not move out of it
         for (const host_card_entry& e : entries) {
             const std::string path = root + "/" + e.name;
+            if (path == held) {
+                whole = false; // (named with its journal)
+                continue;
+            }
             std::string save;
             const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
             if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
@@ -828,7 +852,7 @@ void tidy_leftovers(mc_store& s) {
             }
             whole &= tidy_folder(s, path, place, save, &stuck);
         }
-        if (!stuck.empty()) {
+        if (!stuck.empty() && held.empty()) {
             // What will not move out of the hidden folder goes with it,
             // whole, so that no later start finds it again.
             std::string to;
@@ -844,6 +868,16 @@ void tidy_leftovers(mc_store& s) {
         if (!whole) continue; // (named above)
         const int e = host_card_remove_dir(root);
         if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, root, root, e);
+    }
+    // A further kept folder the game made for a move that did not go there,
+    // which a kill left before it went again, holds nothing: it goes. (One
+    // holding anything, or that is no plain folder, is left as it is; so is
+    // the first kept folder, which the user looks in.)
+    for (int k = 1; k < MC_HIDDEN_KEPT_PLACES; ++k) {
+        const std::string kept = path_of(s, mc_hidden_kept_name(k));
+        int listed = 0;
+        if (host_card_check_dir(kept) == 0 && listed_by_name(kept, &listed).empty() && !listed)
+            host_card_remove_dir(kept);
     }
     // The marker being written goes as what a write of it leaves, cut
     // short or whole; anything else of its name is kept.
@@ -881,8 +915,8 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
                         " came into the save folder before the save took its place, and" +
                         is_are(r.moved) + " kept in it");
     if (r.kept.empty() && !r.err) return;
-    std::string to;
-    const int e = move_aside(card_dir, former, base_of(live), &to);
+    std::string to, refused;
+    const int e = move_aside(card_dir, former, base_of(live), &to, &refused);
     const std::string where = e ? former : to;
     if (!r.kept.empty()) {
         const bool one = r.kept.size() == 1;
@@ -918,8 +952,8 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
     if (e)
         // (No kept folder would take it: the next save moves it if one
         // will then, and else is refused, naming it.)
-        notes.push_back("cannot move " + former + " into " + card_dir + "/" + KEPT + ": " +
-                        std::strerror(e) + "; it is left where it is, and stands in the way " +
+        notes.push_back("cannot move " + former + " " + refused +
+                        "; it is left where it is, and stands in the way " +
                         "of the next save of the folder until a kept folder can take it");
 }
 
@@ -976,6 +1010,7 @@ void put_back_moved_saves(mc_store& s) {
 // told in the notes. Else 0, or the host's errno when a save moved aside for
 // the roll forward could not go back.
 int recover(mc_store& s, std::string* journal_trouble) {
+    std::string held; // a finished copy that could not land, nor move
     std::vector<u8> journal;
     u64 size = 0;
     const std::string journal_path = path_of(s, JOURNAL);
@@ -990,6 +1025,9 @@ int recover(mc_store& s, std::string* journal_trouble) {
         const std::string staged = path_of(s, STAGE) + "/" + name;
         const std::string old = staged + ".old";
         const std::string live = path_of(s, name);
+        // (Whose the journal is, as it was found: a roll forward refused may
+        // move its copy out of the card folder's sight.)
+        const bool ours = journal_ours(s.dir, lines);
         // (A journal cut short while it was written names nothing there: the
         // save it was for never reached the card folder.)
         if (mc_store_name_ok(name) && host_card_exists(staged)) {
@@ -1027,9 +1065,26 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 if (int e = host_card_sync_dir(s.dir)) return e;
                 if (had_live) keep_theirs(s, old, live, nullptr);
             } else if (why.empty()) {
-                s.notes.push_back("cannot put " + staged + " in place of " + live + ": " +
-                                  std::strerror(moved) + "; the save " + live +
-                                  " is kept as it was");
+                // The copy is a finished save, newer than the one in place:
+                // it never goes as a leftover. It is moved whole out of the
+                // staging folder; where even that is refused it stays where
+                // it is with its journal, and the next start tries again.
+                std::string to, refused;
+                const int e = move_aside(s.dir, staged, name, &to, &refused);
+                const std::string first = "cannot put " + staged + " in place of " + live +
+                                          ": " + std::strerror(moved) + "; " +
+                                          (had_live ? "the save " + live + " is kept as it was"
+                                                    : "there is no save " + live);
+                if (!e) {
+                    s.notes.push_back(first + ", and the newer save is kept as " + to +
+                                      ", where the game does not look");
+                } else {
+                    held = staged;
+                    s.notes.push_back(first + ", and the newer save is left whole where it is "
+                                      "(cannot move it " + refused +
+                                      "); the next start puts it in place when the host lets "
+                                      "it");
+                }
             } else {
                 // The save stays as it was (where the swap had moved it aside
                 // already, it goes back below).
@@ -1045,9 +1100,10 @@ int recover(mc_store& s, std::string* journal_trouble) {
         // Only a journal the game wrote goes (the name of a save folder, or of
         // its staged copy, that is there; or cut short before its name):
         // any other file of its name is another program's, and is kept.
-        const bool ours = journal_ours(s.dir, lines);
         std::string where;
-        if (!ours)
+        if (!held.empty()) {
+            // (It goes with the copy it names, once that has landed.)
+        } else if (!ours)
             aside_or_left(s, journal_path, journal_path + " does not read as the game's journal");
         else if (int e = host_card_remove_tree(journal_path, &where))
             leftover_kept(s, journal_path, where, e);
@@ -1055,7 +1111,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
     put_back_moved_saves(s);
     // What stays of these is outside what the card shows: it never hides the
     // saves.
-    tidy_leftovers(s);
+    tidy_leftovers(s, held);
     return 0;
 }
 
@@ -1296,6 +1352,15 @@ int clear_staged(const std::string& staged, const mc_store_folder& f, const std:
     return 0;
 }
 
+// Whether the journal names the folder name: its staged copy is a finished
+// save a start could not put in place.
+bool journal_names(const std::string& card_dir, const std::string& name) {
+    std::vector<u8> bytes;
+    if (host_card_read(card_dir + "/" + JOURNAL, bytes, SMALL_FILE_MAX) != 0) return false;
+    const std::vector<std::string> lines = split_lines(bytes);
+    return lines.size() == 1 && lines[0] == name;
+}
+
 // Whether path is still the plain folder the store looked at.
 bool same_folder(const std::string& path, u64 dev, u64 ino) {
     u64 d = 0, i = 0;
@@ -1348,6 +1413,20 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         err = aside(stage_root, stage_root + " is " + host_card_what(stage_root) +
                                     ", which the game did not make");
         if (!err) err = host_card_mkdir(stage_root);
+    }
+    bool held = false; // what is staged is not this save's to clear
+    if (!err && host_card_exists(staged) && journal_names(job.card_dir, name)) {
+        // A newer save than the one in place, which a start could not put
+        // there: never cleared as a leftover, it goes whole out of this
+        // save's way, or the save is not made.
+        const std::string first = staged + " is a save a start could not put in place";
+        if (aside(staged, first) != 0) {
+            held = true;
+            err = EEXIST;
+            in_place = first + ", and it cannot be moved out of the save's way";
+        } else {
+            host_card_remove_tree(journal);
+        }
     }
     if (!err) {
         std::string stuck;
@@ -1566,7 +1645,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     // made beside the card with it (on a full disk that copy would keep the
     // disk full until the next start); the journal goes first, so that no
     // start can roll a half-removed copy forward.
-    if (untouched && (!journalled || host_card_remove_tree(journal) == 0)) {
+    if (untouched && !held && (!journalled || host_card_remove_tree(journal) == 0)) {
         std::string ignored;
         clear_staged(staged, f, live, &ignored);
         host_card_remove_dir(stage_root);

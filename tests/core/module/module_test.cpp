@@ -12,9 +12,13 @@
 #include "support/test_disc.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -160,6 +164,22 @@ TEST_F(ModuleLoading, FailuresStopWithTheirMessage) {
     module_register(&empty_module);
     EXPECT_EXIT(LoadOverlayBin("empty"), testing::ExitedWithCode(1),
                 "EMPTY.BIN;1: the module file is empty");
+    // There, but the host will not give its bytes (a file of mode 000, the
+    // game no superuser): the host's reason, once, in the same one line.
+    module_register(&probe_module);
+    std::filesystem::permissions(dir_.path() / "KOVIR/PROBE.BIN", std::filesystem::perms::none);
+    EXPECT_EXIT(
+        {
+            // (The dying process is nobody through and through, and still
+            // dumpable, so that the leak check at its exit can look at it.)
+            if (::geteuid() == 0 &&
+                (::setresuid(65534, 65534, 65534) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0))
+                std::exit(3);
+            LoadOverlayBin("probe");
+        },
+        testing::ExitedWithCode(1),
+        "^kovir: fatal: the module probe cannot be loaded: cannot read KOVIR/PROBE.BIN: cannot "
+        "open [^\n]*PROBE.BIN: Permission denied\n$");
     const module_desc other_maingame = {"maingame", nullptr, 0, nullptr, 0, row<7>};
     EXPECT_EXIT(module_register(&other_maingame), testing::ExitedWithCode(1),
                 "two modules are named \"maingame\"");

@@ -614,8 +614,9 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-trash/old/data is not the game's; cannot move "
-          "{card}/.kovir-trash/old into {card}/.kovir-kept: Read-only file system; it is left "
-          "where it is, and the card is used without it\n",
+          "{card}/.kovir-trash/old into {card}/.kovir-kept: Read-only file system, nor into "
+          "{card}/.kovir-kept.1 to .kovir-kept.9: Read-only file system; it is left where it "
+          "is, and the card is used without it\n",
           "kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
           "{card}/.kovir-trash: Read-only file system; nothing on the card was changed\n"},
          {},

@@ -1186,14 +1186,16 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         {"root's folder as the staged copy, at the start", AT_START,
          [](const fs::path& c) { roots_folder_at(c, "KOVIR-A"); }, ".kovir-stage/KOVIR-A",
          "cannot read {card}/.kovir-stage/KOVIR-A: Permission denied; cannot move "
-         "{card}/.kovir-stage/KOVIR-A into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage/KOVIR-A into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
          "look",
          false, true},
         {"root's folder as a save moved aside, at the start", AT_START,
          [](const fs::path& c) { roots_folder_at(c, "KOVIR-A.old"); }, ".kovir-stage/KOVIR-A.old",
          "cannot read {card}/.kovir-stage/KOVIR-A.old: Permission denied; cannot move "
-         "{card}/.kovir-stage/KOVIR-A.old into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage/KOVIR-A.old into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
          "look",
          false, true},
@@ -1270,6 +1272,155 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         }
         mc_lib_unmount_all();
     }
+}
+
+// A start whose journal names a finished copy the host will not put in place
+// (a read-only staging folder, a save folder the host will not move): the
+// older save stays in use, the newer one is never removed, by that start, the
+// next one or a save of the folder, and the start says where it is. Where it
+// could not even be moved aside, the first start the host lets lands it.
+std::string refused_path; // the host refuses to change it
+int refuse_path(const std::string& path) {
+    return path == refused_path ? EPERM : 0;
+}
+
+TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
+    namespace fs = std::filesystem;
+    struct row {
+        const char* what;
+        bool read_only_stage; // else the host will not move the save folder
+        const char* newer;    // where the newer save stays, under the card folder
+        const char* said;     // {card}: the card folder
+    } const table[] = {
+        {"a read-only staging folder, the game the card's owner", true, ".kovir-stage/KOVIR-A",
+         "cannot put {card}/.kovir-stage/KOVIR-A in place of {card}/KOVIR-A: Permission denied; "
+         "the save {card}/KOVIR-A is kept as it was, and the newer save is left whole where it "
+         "is (cannot move it into {card}/.kovir-kept: Permission denied, nor into "
+         "{card}/.kovir-kept.1 to .kovir-kept.9: Permission denied); the next start puts "
+         "it in place when the host lets it\n"},
+        {"a save folder the host will not move", false, ".kovir-kept/KOVIR-A",
+         "cannot put {card}/.kovir-stage/KOVIR-A in place of {card}/KOVIR-A: Operation not "
+         "permitted; the save {card}/KOVIR-A is kept as it was, and the newer save is kept as "
+         "{card}/.kovir-kept/KOVIR-A, where the game does not look\n"},
+    };
+    const std::vector<u8> old_data(3000, 7), new_data(2000, 9);
+    for (const row& r : table) {
+        SCOPED_TRACE(r.what);
+        if (r.read_only_stage && !can_change_user()) {
+            std::printf("(skipped \"%s\": only root can play the card's owner)\n", r.what);
+            continue;
+        }
+        test_support::temp_dir dir;
+        const fs::path card = dir.path() / "card0";
+        const auto with_card = [&](std::string text) {
+            for (size_t at; (at = text.find("{card}")) != std::string::npos;)
+                text.replace(at, 6, card.string());
+            return text;
+        };
+        mc_store s;
+        std::string why;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+        mc_store_folder made{};
+        made.name = "KOVIR-A";
+        made.order = s.next_order++;
+        made.files = {{"data", old_data, {}, {}, false}, {"icon.sys", {1, 2, 3}, {}, {}, false}};
+        s.folders.push_back(made);
+        ASSERT_EQ(mc_store_commit(s, "KOVIR-A"), 0);
+        mc_store_unmount(s);
+        // A save killed with its newer folder staged and journalled.
+        const std::string t = "000000000101D107";
+        const fs::path staged = card / ".kovir-stage" / "KOVIR-A";
+        fs::create_directories(staged);
+        std::ofstream(staged / "data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(new_data.data()), new_data.size());
+        std::ofstream(staged / "icon.sys") << "sys";
+        std::ofstream(staged / ".kovir-dir") << "kovir-dir 1\nfolder 1 " << t << " " << t
+                                             << "\nfile " << t << " " << t << " data\nfile " << t
+                                             << " " << t << " icon.sys\n";
+        std::ofstream(card / ".kovir-journal") << "KOVIR-A\n";
+        const std::map<std::string, std::string> newer = test_support::file_tree(staged);
+        std::optional<acting_as> owner;
+        if (r.read_only_stage) {
+            give_to_card_owner(dir.path());
+            fs::permissions(card / ".kovir-stage", fs::perms::owner_read | fs::perms::owner_exec |
+                                                       fs::perms::group_read |
+                                                       fs::perms::group_exec |
+                                                       fs::perms::others_read |
+                                                       fs::perms::others_exec);
+            owner.emplace(CARD_OWNER);
+        } else {
+            refused_path = (card / "KOVIR-A").string();
+            host_card_refuse_hook = refuse_path;
+        }
+        // Two starts, and a save of the folder between them.
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+            std::string said;
+            for (const std::string& note : s.notes)
+                said += note + "\n";
+            // (Once moved aside, it is heard of no more.)
+            EXPECT_EQ(said, start && !r.read_only_stage ? "" : with_card(r.said));
+            const mc_store_folder* f = mc_store_find(s, "KOVIR-A");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data, old_data);
+            EXPECT_EQ(test_support::file_tree(card / r.newer), newer);
+            if (start) break;
+            // A save of the folder (which the host refuses too) never
+            // clears the newer one as a leftover.
+            ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+            mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data.assign(1000, 5);
+            const int saved = mc_store_commit(s, "KOVIR-A", &why);
+            if (r.read_only_stage) {
+                EXPECT_EQ(saved, EEXIST);
+                EXPECT_NE(why.find(with_card("{card}/.kovir-stage/KOVIR-A is a save a start could "
+                                             "not put in place")),
+                          std::string::npos)
+                    << why;
+            }
+            EXPECT_EQ(test_support::file_tree(card / r.newer), newer);
+            mc_store_unmount(s);
+        }
+        mc_store_unmount(s);
+        host_card_refuse_hook = nullptr;
+        if (!r.read_only_stage) continue;
+        // The host lets it: the newer save lands, and nothing is left.
+        fs::permissions(card / ".kovir-stage", fs::perms::owner_write, fs::perm_options::add);
+        ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data, new_data);
+        for (const char* left : {".kovir-stage", ".kovir-journal", ".kovir-kept"})
+            EXPECT_FALSE(fs::exists(card / left)) << left;
+        mc_store_unmount(s);
+    }
+}
+
+// A kill between making a further kept folder for a move and removing it
+// when the move went nowhere leaves it empty: the next start removes it,
+// silently. A kept folder holding anything, the first one (the user's to look
+// in) and one that is no plain folder stay as they are.
+TEST_F(CardStore, AnEmptyFurtherKeptFolderAKillLeftGoesAtTheNextStart) {
+    namespace fs = std::filesystem;
+    test_support::temp_dir dir;
+    const fs::path card = dir.path() / "card0";
+    mc_store s;
+    std::string why;
+    ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+    mc_store_unmount(s);
+    for (const char* empty : {".kovir-kept", ".kovir-kept.1", ".kovir-kept.9"})
+        fs::create_directory(card / empty);
+    fs::create_directory(card / ".kovir-kept.2");
+    std::ofstream(card / ".kovir-kept.2" / "KOVIR-A") << "kept";
+    fs::create_directory_symlink(dir.path(), card / ".kovir-kept.3");
+    ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+    EXPECT_TRUE(s.notes.empty()) << s.notes[0];
+    for (const char* gone : {".kovir-kept.1", ".kovir-kept.9"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(card / gone))) << gone;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(card / ".kovir-kept")));
+    EXPECT_EQ(test_support::file_tree(card / ".kovir-kept.2"),
+              (std::map<std::string, std::string>{{"KOVIR-A", "file 4 kept"}}));
+    EXPECT_TRUE(fs::is_symlink(card / ".kovir-kept.3"));
+    mc_store_unmount(s);
 }
 
 // A hostile pass over the card's own hidden folders: each shape another
