@@ -554,7 +554,9 @@ const char* const page_titles_alphabet[PAGE_FAMILIES][ALPHABET_LANGUAGES] = {
 constexpr s32 RACE_PAGES = 12;
 constexpr s32 race_page_courses[RACE_PAGES] = {0, 1, 4, 5, 8, 9, 2, 3, 6, 7, 10, 11};
 // A race page's course named as everywhere else, in the title font's
-// letters (capitals, no marks).
+// letters (capitals, no marks). The alphabet subtitles stand between dashes,
+// as the boards' titles write them: the title font's wave dash is too thin
+// to carry the subtitle's colour.
 const char* race_course_alphabet(s32 kind, s32 lang) {
     static char names[RACE_PAGES][ALPHABET_LANGUAGES][48];
     char* name = names[kind][lang];
@@ -562,7 +564,7 @@ const char* race_course_alphabet(s32 kind, s32 lang) {
         char plain[40];
         game_name_plain_caps(game_race_course_name(race_page_courses[kind], lang), plain,
                              sizeof plain);
-        std::snprintf(name, sizeof names[0][0], "a/~%s~", plain);
+        std::snprintf(name, sizeof names[0][0], "a/-%s-", plain);
     }
     return name;
 }
@@ -582,12 +584,12 @@ const char* target_alphabet(s32 kind, s32 lang) {
     char* name = names[kind - RANK_KIND_TARGET_FIRST][lang];
     if (!*name) {
         if (kind >= 15) {
-            std::snprintf(name, sizeof names[0][0], "a/~%d %s~", 5 * (kind - 14),
+            std::snprintf(name, sizeof names[0][0], "a/-%d %s-", 5 * (kind - 14),
                           target_rounds_alphabet[lang]);
         } else {
             const s32 i = kind - RANK_KIND_TARGET_FIRST;
             const s32 balls = TARGET_SECOND_BALLS[i];
-            std::snprintf(name, sizeof names[0][0], "a/~%d %s / %d %s~", TARGET_SECOND_ROUNDS[i],
+            std::snprintf(name, sizeof names[0][0], "a/-%d %s / %d %s-", TARGET_SECOND_ROUNDS[i],
                           target_rounds_alphabet[lang], balls,
                           target_balls_alphabet[balls > 1][lang]);
         }
@@ -596,25 +598,25 @@ const char* target_alphabet(s32 kind, s32 lang) {
 }
 // Bowling: kind 18 the normal mode, kinds 19 and 20 the two challenge modes.
 const char* const bowling_modes_alphabet[3][ALPHABET_LANGUAGES] = {
-    {"a/~NORMAL MODE~", "a/~NORMALER MODUS~", "a/~MODE NORMAL~", "a/~MODO NORMAL~",
-     "a/~MODO NORMALE~"},
-    {"a/~CHALLENGE MODE 1~", "a/~HERAUSFORDERUNG 1~", "a/~MODE DEFI 1~", "a/~MODO DESAFIO 1~",
-     "a/~MODO SFIDA 1~"},
-    {"a/~CHALLENGE MODE 2~", "a/~HERAUSFORDERUNG 2~", "a/~MODE DEFI 2~", "a/~MODO DESAFIO 2~",
-     "a/~MODO SFIDA 2~"},
+    {"a/-NORMAL MODE-", "a/-NORMALER MODUS-", "a/-MODE NORMAL-", "a/-MODO NORMAL-",
+     "a/-MODO NORMALE-"},
+    {"a/-CHALLENGE MODE 1-", "a/-HERAUSFORDERUNG 1-", "a/-MODE DEFI 1-", "a/-MODO DESAFIO 1-",
+     "a/-MODO SFIDA 1-"},
+    {"a/-CHALLENGE MODE 2-", "a/-HERAUSFORDERUNG 2-", "a/-MODE DEFI 2-", "a/-MODO DESAFIO 2-",
+     "a/-MODO SFIDA 2-"},
 };
 // Golf: kind 21 a full round of mini golf, kind 22 of normal golf.
 const char* const golf_rounds_alphabet[2][ALPHABET_LANGUAGES] = {
-    {"a/~MINI GOLF 18 HOLES~", "a/~MINIGOLF 18 LOECHER~", "a/~MINI-GOLF 18 TROUS~",
-     "a/~MINIGOLF 18 HOYOS~", "a/~MINI GOLF 18 BUCHE~"},
-    {"a/~NORMAL GOLF 18 HOLES~", "a/~NORMALES GOLF 18 LOECHER~", "a/~GOLF NORMAL 18 TROUS~",
-     "a/~GOLF NORMAL 18 HOYOS~", "a/~GOLF NORMALE 18 BUCHE~"},
+    {"a/-MINI GOLF 18 HOLES-", "a/-MINIGOLF 18 LOECHER-", "a/-MINI-GOLF 18 TROUS-",
+     "a/-MINIGOLF 18 HOYOS-", "a/-MINI GOLF 18 BUCHE-"},
+    {"a/-NORMAL GOLF 18 HOLES-", "a/-NORMALES GOLF 18 LOECHER-", "a/-GOLF NORMAL 18 TROUS-",
+     "a/-GOLF NORMAL 18 HOYOS-", "a/-GOLF NORMALE 18 BUCHE-"},
 };
 const char* const boat_levels_alphabet[3][ALPHABET_LANGUAGES] = {
-    {"a/~BEGINNER~", "a/~ANFAENGER~", "a/~DEBUTANT~", "a/~PRINCIPIANTE~", "a/~PRINCIPIANTE~"},
-    {"a/~INTERMEDIATE~", "a/~FORTGESCHRITTEN~", "a/~INTERMEDIAIRE~", "a/~INTERMEDIO~",
-     "a/~INTERMEDIO~"},
-    {"a/~ADVANCED~", "a/~PROFI~", "a/~EXPERT~", "a/~AVANZADO~", "a/~AVANZATO~"},
+    {"a/-BEGINNER-", "a/-ANFAENGER-", "a/-DEBUTANT-", "a/-PRINCIPIANTE-", "a/-PRINCIPIANTE-"},
+    {"a/-INTERMEDIATE-", "a/-FORTGESCHRITTEN-", "a/-INTERMEDIAIRE-", "a/-INTERMEDIO-",
+     "a/-INTERMEDIO-"},
+    {"a/-ADVANCED-", "a/-PROFI-", "a/-EXPERT-", "a/-AVANZADO-", "a/-AVANZATO-"},
 };
 // The alphabet title stands from x 100, its subtitle 28 units after it.
 constexpr f32 TITLE_ALPHABET_X = 100.0f;

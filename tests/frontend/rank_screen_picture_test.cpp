@@ -180,11 +180,11 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
         const char* english_subtitle;
     };
     const page_case pages[] = {
-        {0, ranking_page_race, "a/RACE", "a/~JUNGLE CIRCUIT~"},
-        {15, ranking_page_target, "a/TARGET", "a/~5 ROUNDS~"},
-        {19, ranking_page_bowling, "a/BOWLING", "a/~CHALLENGE MODE 1~"},
-        {21, ranking_page_golf, "a/GOLF", "a/~MINI GOLF 18 HOLES~"},
-        {25, ranking_page_boat, "a/BOAT", "a/~ADVANCED~"},
+        {0, ranking_page_race, "a/RACE", "a/-JUNGLE CIRCUIT-"},
+        {15, ranking_page_target, "a/TARGET", "a/-5 ROUNDS-"},
+        {19, ranking_page_bowling, "a/BOWLING", "a/-CHALLENGE MODE 1-"},
+        {21, ranking_page_golf, "a/GOLF", "a/-MINI GOLF 18 HOLES-"},
+        {25, ranking_page_boat, "a/BOAT", "a/-ADVANCED-"},
     };
     for (const page_case& p : pages) {
         SCOPED_TRACE(p.kind);
@@ -211,7 +211,7 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
             if (p.open == ranking_page_race && lang != 5) {
                 char plain[64];
                 game_name_plain_caps(game_race_course_name(0, lang), plain, sizeof plain);
-                EXPECT_EQ(subtitle, std::string("a/~") + plain + "~");
+                EXPECT_EQ(subtitle, std::string("a/-") + plain + "-");
             }
         }
     }
