@@ -521,11 +521,14 @@ void page_labels(s32 kind, s32 entry_on, page_label title, page_label subtitle,
     if (subtitle.text) {
         f32 x = std::max(subtitle.x, title.x + title.width + SUBTITLE_GAP);
         const f32 w = subtitle.width * SUBTITLE_SCALE;
-        const f32 shift = std::clamp(x + w - LABELS_RIGHT, 0.0f, std::max(title.x - LABELS_LEFT, 0.0f));
+        const f32 shift =
+            std::clamp(x + w - LABELS_RIGHT, 0.0f, std::max(title.x - LABELS_LEFT, 0.0f));
         title_x -= shift;
         x -= shift;
-        const f32 sx = x + w > LABELS_RIGHT ? SUBTITLE_SCALE * (LABELS_RIGHT - x) / w : SUBTITLE_SCALE;
-        label_sprite(x, SUBTITLE_Y, subtitle.font, COLOUR_SUBTITLE, sx, SUBTITLE_SCALE, subtitle.text);
+        const f32 sx =
+            x + w > LABELS_RIGHT ? SUBTITLE_SCALE * (LABELS_RIGHT - x) / w : SUBTITLE_SCALE;
+        label_sprite(x, SUBTITLE_Y, subtitle.font, COLOUR_SUBTITLE, sx, SUBTITLE_SCALE,
+                     subtitle.text);
     }
     label_sprite(title_x, TITLE_Y, title.font, COLOUR_TITLE, 1.0f, 1.0f, title.text);
     rank_sprite(draw);
@@ -880,15 +883,16 @@ void ranking_page_race(s32 kind, s32 entry_on) {
 }
 
 void ranking_page_target(s32 kind, s32 entry_on) {
-    if (kind < RANK_KIND_TARGET_FIRST || kind > RANK_KIND_TARGET_LAST) kind = RANK_KIND_TARGET_FIRST;
+    if (kind < RANK_KIND_TARGET_FIRST || kind > RANK_KIND_TARGET_LAST)
+        kind = RANK_KIND_TARGET_FIRST;
     if (const s32 lang = alphabet_language(); lang >= 0) {
         page_alphabet(kind, entry_on, PAGE_TARGET, target_alphabet(kind, lang),
                       ranking_table_draw_target);
         return;
     }
-    static const char* const rounds[6] = {
-        "a/~3k/RAUNNDO a/1k/BO-RU~", "a/~6k/RAUNNDO a/1k/BO-RU~", "a/~3k/RAUNNDO a/5k/BO-RU~",
-        "a/~5k/RAUNNDO~",            "a/~10k/RAUNNDO~",           "a/~15k/RAUNNDO~"};
+    static const char* const rounds[6] = {"a/~3k/RAUNNDO a/1k/BO-RU~", "a/~6k/RAUNNDO a/1k/BO-RU~",
+                                          "a/~3k/RAUNNDO a/5k/BO-RU~", "a/~5k/RAUNNDO~",
+                                          "a/~10k/RAUNNDO~",           "a/~15k/RAUNNDO~"};
     static const s32 cells[6] = {12, 12, 12, 7, 8, 8};
     const s32 i = kind - RANK_KIND_TARGET_FIRST;
     page_labels(kind, entry_on, {"k/TA-GETTO", 188, 5 * KANA_CELL, FONT_TITLE},
@@ -975,7 +979,7 @@ s32 rank_screen_frame_quads(s32 kind, f32 out[RANK_FRAME_QUADS_MAX][2]) {
     const s32 n = rank_record_family_of(kind) == RANK_FAMILY_GOLF ? 6 : 4;
     const f32 left = 4, right = 640 - 4 - RANK_FRAME_WIDTH, top = 70,
               bottom = 480 - 2 - RANK_FRAME_HEIGHT, middle = 248 - RANK_FRAME_HEIGHT / 2;
-    const f32 at[6][2] = {{left, top},    {right, top},  {left, bottom},
+    const f32 at[6][2] = {{left, top},     {right, top},   {left, bottom},
                           {right, bottom}, {left, middle}, {right, middle}};
     for (s32 i = 0; i < n; ++i) {
         out[i][0] = at[i][0];

@@ -66,10 +66,10 @@ struct best_page {
     const char* what;
 };
 const best_page best_pages[] = {
-    {6, "race kind 6"},        {7, "race kind 7"},        {12, "target kind 12"},
-    {13, "target kind 13"},    {14, "target kind 14"},    {15, "target kind 15"},
-    {18, "bowling normal"},    {19, "bowling challenge 1"}, {20, "bowling challenge 2"},
-    {21, "golf kind 21"},      {22, "golf kind 22"},      {25, "boat kind 25"},
+    {6, "race kind 6"},     {7, "race kind 7"},          {12, "target kind 12"},
+    {13, "target kind 13"}, {14, "target kind 14"},      {15, "target kind 15"},
+    {18, "bowling normal"}, {19, "bowling challenge 1"}, {20, "bowling challenge 2"},
+    {21, "golf kind 21"},   {22, "golf kind 22"},        {25, "boat kind 25"},
 };
 
 std::string menu_script(const language& l) {
@@ -77,9 +77,11 @@ std::string menu_script(const language& l) {
     s += press(unsigned(HOWTO_Y), 0, "triangle");
     s += press(unsigned(HOWTO_RIGHT), 0, "right");
     s += press(unsigned(HOWTO_B), 0, l.cancel);
-    for (int i = 0; i < 4; ++i) s += press(unsigned(after_demo(430 + 10 * i)), 0, "down");
+    for (int i = 0; i < 4; ++i)
+        s += press(unsigned(after_demo(430 + 10 * i)), 0, "down");
     s += press(unsigned(RECORDS_A), 0, l.accept);
-    for (int kind = LAST_KIND; kind >= 6; --kind) s += press(unsigned(left_tick(kind)), 0, "left");
+    for (int kind = LAST_KIND; kind >= 6; --kind)
+        s += press(unsigned(left_tick(kind)), 0, "left");
     return s;
 }
 
@@ -139,13 +141,14 @@ TEST_P(SixLanguagesMenuEndToEnd, TheHelpLineHowToPagesAndBestRecordPagesRead) {
     const int help = int(frame_of(unsigned(HELP_SHOT)));
     const int controls = int(frame_of(unsigned(CONTROLS_SHOT)));
     const int rules = int(frame_of(unsigned(RULES_SHOT)));
-    std::string frames = std::to_string(help) + "," + std::to_string(controls) + "," +
-                         std::to_string(rules);
-    for (const best_page& b : best_pages) frames += "," + std::to_string(best_page_frame(b.kind));
+    std::string frames =
+        std::to_string(help) + "," + std::to_string(controls) + "," + std::to_string(rules);
+    for (const best_page& b : best_pages)
+        frames += "," + std::to_string(best_page_frame(b.kind));
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --trace-text --language " +
-        std::string(l.code) + " --frames " + std::to_string(best_page_frame(6) + 1) +
-        " --input " + script + " --shots " + shots.path().string() + " --shot-frames " + frames);
+        std::string(l.code) + " --frames " + std::to_string(best_page_frame(6) + 1) + " --input " +
+        script + " --shots " + shots.path().string() + " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string s = shots.path().string();
 
@@ -186,7 +189,8 @@ TEST_P(SixLanguagesMenuEndToEnd, TheHelpLineHowToPagesAndBestRecordPagesRead) {
         int paragraph_lines = 0, menu_lines = 0;
         const std::vector<ink::line> menu = ink::lines_of(r.output, unsigned(help));
         std::set<std::string> menu_words;
-        for (const ink::line& m : menu) menu_words.insert(m.text);
+        for (const ink::line& m : menu)
+            menu_words.insert(m.text);
         for (const ink::line& line : lines) {
             if (line.x > 110.0f && line.x < 130.0f && line.y > 80.0f && line.y < 440.0f)
                 ++paragraph_lines;
@@ -200,7 +204,8 @@ TEST_P(SixLanguagesMenuEndToEnd, TheHelpLineHowToPagesAndBestRecordPagesRead) {
     // same heading.
     std::set<std::string> headings;
     for (const best_page& b : best_pages) {
-        const std::string h = heading_of(ink::lines_of(r.output, unsigned(best_page_frame(b.kind))));
+        const std::string h =
+            heading_of(ink::lines_of(r.output, unsigned(best_page_frame(b.kind))));
         EXPECT_TRUE(headings.insert(h).second) << b.what << " repeats the heading " << h;
     }
 

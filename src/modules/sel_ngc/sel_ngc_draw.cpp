@@ -87,7 +87,8 @@ constexpr f32 COURSE_Y = 364.0f;
 // the panel's bottom edge (y 430): inside it the border would strike it.
 constexpr f32 HOWTO_HELP_Y = 446.0f;
 void howto_help_draw() {
-    if (sel_ngc_howto_kind() >= 0) say_fitted(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
+    if (sel_ngc_howto_kind() >= 0)
+        say_fitted(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
 }
 
 void players_draw() {
