@@ -45,6 +45,7 @@
 #include "stage/info.h"
 #include "stage/stage_load.h"
 #include "platform/stop/ee_printable.h"
+#include "render/text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -492,6 +493,38 @@ bool shot_wanted(u32 frame) {
 }
 
 // "N" or "A-B" (A <= B), each a frame number 0 to 4294967295.
+// --trace-text: every line of text and every character laid out in the
+// frames written (all frames without --shot-frames), numbered within the
+// frame, so that a test can find each letter in the picture.
+u32 text_trace_line = 0;
+u32 text_trace_frame = ~0u;
+bool text_trace_frame_wanted() {
+    const u32 frame = gs_present_frame_count();
+    if (frame != text_trace_frame) {
+        text_trace_frame = frame;
+        text_trace_line = 0;
+    }
+    return shot_ranges.empty() || shot_wanted(frame);
+}
+void trace_text_line(f32 left, f32 top, f32 width, const char* line) {
+    if (!text_trace_frame_wanted()) return;
+    const char* end = line;
+    while (*end && *end != '\n')
+        ++end;
+    std::printf("kovir: frame %u text line %u at %.2f %.2f width %.2f \"%s\"\n", text_trace_frame,
+                ++text_trace_line, double(left), double(top), double(width),
+                ee_printable(std::string(line, end)).c_str());
+}
+void trace_text_glyph(const text_glyph_note& g) {
+    if (!text_trace_frame_wanted()) return;
+    static const char* const status[] = {"drawn", "missing", "foreign"};
+    std::printf("kovir: frame %u text glyph %u font %d code %04x at %.2f %.2f size %.2f %.2f "
+                "colour %06x alpha %.2f %s\n",
+                text_trace_frame, text_trace_line, g.font, unsigned(g.code), double(g.x),
+                double(g.y), double(g.w), double(g.h), unsigned(g.colour), double(g.alpha),
+                status[g.status < 3 ? g.status : 1]);
+}
+
 bool shot_range_parse(const std::string& word, shot_range* range) {
     const size_t dash = word.find('-');
     u64 ends[2] = {0, 0};
@@ -828,6 +861,16 @@ int main(int argc, char** argv) {
                  "whenever the floor's result flags (F, hexadecimal: 0x1 goal, 0x2 time over, "
                  "0x4 fall-out, 0x200 every banana of a bonus floor taken), its time limit or "
                  "the stage change");
+    bool trace_text_on = false;
+    app.add_flag("--trace-text", trace_text_on,
+                 "print, for every frame written (every frame without --shot-frames), a line "
+                 "\"kovir: frame F text line N at X Y width W \"TEXT\"\" for every line of text "
+                 "laid out and \"kovir: frame F text glyph N font K code C at X Y size W H "
+                 "colour RRGGBB alpha A STATUS\" for each of its characters but spaces (N: the "
+                 "line's number in the frame; X Y W H: its cell in the 640 x 480 screen of the "
+                 "2-D layer; C: the character, hexadecimal; RRGGBB: its body's colour with the "
+                 "add colour on it; STATUS: drawn, missing when the font has no glyph for it, "
+                 "foreign when a byte of a two-byte code is drawn as a letter)");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "
@@ -1006,6 +1049,10 @@ int main(int argc, char** argv) {
     if (trace_records_on) ranking_trace_hook = trace_record;
     if (developer_stage >= 0) sel_developer_stage = developer_stage;
     if (trace_background_on) bg_init_trace_hook = trace_background;
+    if (trace_text_on) {
+        text_line_hook = trace_text_line;
+        text_glyph_hook = trace_text_glyph;
+    }
     if (trace_sounds_on) {
         sound_trace_request_hook = trace_sound_request;
         sound_trace_start_hook = trace_sound_start;

@@ -17,6 +17,7 @@
 #include "render/text_markup.h"
 #include "screens/screen_quad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -182,7 +183,7 @@ void entry_input() {
     }
 }
 
-void label_sprite(f32 x, f32 y, u8 font, u32 colour, f32 scale, u8 align, const char* text) {
+void label_sprite(f32 x, f32 y, u8 font, u32 colour, f32 scale_x, f32 scale_y, const char* text) {
     sprite* s = sprite_alloc();
     if (!s) return;
     s->id = RANK_SPRITE_ID;
@@ -190,11 +191,12 @@ void label_sprite(f32 x, f32 y, u8 font, u32 colour, f32 scale, u8 align, const 
     s->x = x;
     s->y = y;
     s->font = font;
-    s->align = align;
+    s->align = 0;
     s->r = u8(colour >> 16);
     s->g = u8(colour >> 8);
     s->b = u8(colour);
-    s->scale_x = s->scale_y = scale;
+    s->scale_x = scale_x;
+    s->scale_y = scale_y;
     s->draw = ranking_label_draw;
     sprite_set_text(s, text);
 }
@@ -435,13 +437,22 @@ void extra_row_draw(s32 kind) {
     rank_screen_time_draw(346, y, rec, colour, add);
 }
 
-// The page's frame: its picture at the four corners of the table, and on
-// the golf page twice more beside the middle of its value columns.
+// The page's frame: a corner bracket at each corner of the table, turned to
+// open towards it, and on the golf page twice more between its second and
+// third rows.
 void frame_draw(s32 kind) {
     f32 corners[RANK_FRAME_QUADS_MAX][2];
     const s32 n = rank_screen_frame_quads(kind, corners);
-    for (s32 i = 0; i < n; ++i)
-        quad(rnk(PIC_PAGE_FRAME), corners[i][0], corners[i][1], 0.7f, rank_screen_state.grey);
+    for (s32 i = 0; i < n; ++i) {
+        bitmap_param_reset();
+        bitmap_set_blend(SPRQ_ANCHOR_LEFT_TOP);
+        bitmap_set_offset(corners[i][0], corners[i][1]);
+        bitmap_set_depth(0.7f);
+        bitmap_set_color(rank_screen_state.grey);
+        bitmap_set_flags((corners[i][0] > 320 ? SPRQ_MIRROR_X : 0u) |
+                         (corners[i][1] > 400 ? SPRQ_MIRROR_Y : 0u));
+        bitmap_draw(rnk(PIC_PAGE_FRAME));
+    }
 }
 
 void page_draw(s32 kind, void (*value)(const u8*, f32, u32, u32)) {
@@ -479,12 +490,47 @@ void arrow(f32 x, s32 direction) {
     sprite_set_text(s, "work");
 }
 
-void page_common(s32 kind, s32 entry_on, const char* title, f32 title_x, u8 title_font,
-                 const char* subtitle, f32 subtitle_x, u8 subtitle_align, u8 subtitle_font,
+// A page's title and the subtitle naming its course or mode. The subtitle
+// stands at its own x, or a gap after the title when the title reaches past
+// it; when it would run into the right arrow's swing the pair moves left (no
+// further than the left arrow's) and what still overflows is narrowed, so
+// no page's words touch each other or the arrows. Widths are in units at
+// scale 1.
+constexpr f32 TITLE_Y = 34.0f;
+constexpr f32 SUBTITLE_Y = 37.0f;
+constexpr f32 SUBTITLE_SCALE = 0.8f;
+constexpr f32 SUBTITLE_GAP = 16.0f;
+constexpr f32 LABELS_LEFT = 100.0f;
+constexpr f32 LABELS_RIGHT = 490.0f;
+// A cell of the kana fonts at scale 1; the title font's letters are about
+// 18 units apart.
+constexpr f32 KANA_CELL = 24.0f;
+constexpr f32 ALPHABET_ADVANCE = 18.0f;
+
+struct page_label {
+    const char* text;
+    f32 x;
+    f32 width;
+    u8 font;
+};
+
+void page_labels(s32 kind, s32 entry_on, page_label title, page_label subtitle,
                  rank_table_draw_fn draw) {
     ranking_screen_state_init(kind, entry_on);
-    label_sprite(title_x, 34, title_font, COLOUR_TITLE, 1.0f, 0, title);
-    if (subtitle) label_sprite(subtitle_x, 37, subtitle_font, COLOUR_SUBTITLE, 0.8f, subtitle_align, subtitle);
+    f32 title_x = title.x;
+    if (subtitle.text) {
+        f32 x = std::max(subtitle.x, title.x + title.width + SUBTITLE_GAP);
+        const f32 w = subtitle.width * SUBTITLE_SCALE;
+        const f32 shift =
+            std::clamp(x + w - LABELS_RIGHT, 0.0f, std::max(title.x - LABELS_LEFT, 0.0f));
+        title_x -= shift;
+        x -= shift;
+        const f32 sx =
+            x + w > LABELS_RIGHT ? SUBTITLE_SCALE * (LABELS_RIGHT - x) / w : SUBTITLE_SCALE;
+        label_sprite(x, SUBTITLE_Y, subtitle.font, COLOUR_SUBTITLE, sx, SUBTITLE_SCALE,
+                     subtitle.text);
+    }
+    label_sprite(title_x, TITLE_Y, title.font, COLOUR_TITLE, 1.0f, 1.0f, title.text);
     rank_sprite(draw);
 }
 
@@ -506,39 +552,77 @@ const char* const page_titles_alphabet[PAGE_FAMILIES][ALPHABET_LANGUAGES] = {
     {"a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF"},
     {"a/BOAT", "a/BOOT", "a/BATEAU", "a/BARCO", "a/BARCA"},
 };
+// The race's twelve tables are its twelve courses: kinds 0-5 the six the
+// pages have always named, kinds 6-11 the six others, each in course order.
+constexpr s32 RACE_PAGES = 12;
+constexpr s32 race_page_courses[RACE_PAGES] = {0, 1, 4, 5, 8, 9, 2, 3, 6, 7, 10, 11};
 // A race page's course named as everywhere else, in the title font's
-// letters (capitals, no marks). The pages show the six one-course races.
+// letters (capitals, no marks). The alphabet subtitles stand between dashes,
+// as the boards' titles write them: the title font's wave dash is too thin
+// to carry the subtitle's colour.
 const char* race_course_alphabet(s32 kind, s32 lang) {
-    static constexpr s32 courses[6] = {0, 1, 4, 5, 8, 9};
-    static char names[6][ALPHABET_LANGUAGES][48];
+    static char names[RACE_PAGES][ALPHABET_LANGUAGES][48];
     char* name = names[kind][lang];
     if (!*name) {
         char plain[40];
-        game_name_plain_caps(game_race_course_name(courses[kind], lang), plain, sizeof plain);
-        std::snprintf(name, sizeof names[0][0], "a/~%s~", plain);
+        game_name_plain_caps(game_race_course_name(race_page_courses[kind], lang), plain,
+                             sizeof plain);
+        std::snprintf(name, sizeof names[0][0], "a/-%s-", plain);
     }
     return name;
 }
+// The target's tables: kinds 15-17 the first version's 5, 10 and 15 rounds,
+// kinds 12-14 the second version's games of 3 rounds with 1 ball, 6 rounds
+// with 1 ball and 3 rounds with 5 balls.
 const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "MANCHES",
                                                                 "RONDAS", "ROUND"};
-const char* const bowling_modes_alphabet[2][ALPHABET_LANGUAGES] = {
-    {"a/~NORMAL MODE~", "a/~NORMALER MODUS~", "a/~MODE NORMAL~", "a/~MODO NORMAL~",
-     "a/~MODO NORMALE~"},
-    {"a/~CHALLENGE MODE~", "a/~HERAUSFORDERUNG~", "a/~MODE DEFI~", "a/~MODO DESAFIO~",
-     "a/~MODO SFIDA~"},
+const char* const target_balls_alphabet[2][ALPHABET_LANGUAGES] = {
+    {"BALL", "BALL", "BALLE", "BOLA", "PALLA"},
+    {"BALLS", "BAELLE", "BALLES", "BOLAS", "PALLE"},
 };
-const char* const golf_holes_alphabet[ALPHABET_LANGUAGES] = {
-    "a/~18 HOLES~", "a/~18 LOECHER~", "a/~18 TROUS~", "a/~18 HOYOS~", "a/~18 BUCHE~"};
+constexpr s32 TARGET_SECOND_ROUNDS[3] = {3, 6, 3};
+constexpr s32 TARGET_SECOND_BALLS[3] = {1, 1, 5};
+const char* target_alphabet(s32 kind, s32 lang) {
+    static char names[RANK_KIND_TARGET_LAST - RANK_KIND_TARGET_FIRST + 1][ALPHABET_LANGUAGES][48];
+    char* name = names[kind - RANK_KIND_TARGET_FIRST][lang];
+    if (!*name) {
+        if (kind >= 15) {
+            std::snprintf(name, sizeof names[0][0], "a/-%d %s-", 5 * (kind - 14),
+                          target_rounds_alphabet[lang]);
+        } else {
+            const s32 i = kind - RANK_KIND_TARGET_FIRST;
+            const s32 balls = TARGET_SECOND_BALLS[i];
+            std::snprintf(name, sizeof names[0][0], "a/-%d %s / %d %s-", TARGET_SECOND_ROUNDS[i],
+                          target_rounds_alphabet[lang], balls,
+                          target_balls_alphabet[balls > 1][lang]);
+        }
+    }
+    return name;
+}
+// Bowling: kind 18 the normal mode, kinds 19 and 20 the two challenge modes.
+const char* const bowling_modes_alphabet[3][ALPHABET_LANGUAGES] = {
+    {"a/-NORMAL MODE-", "a/-NORMALER MODUS-", "a/-MODE NORMAL-", "a/-MODO NORMAL-",
+     "a/-MODO NORMALE-"},
+    {"a/-CHALLENGE MODE 1-", "a/-HERAUSFORDERUNG 1-", "a/-MODE DEFI 1-", "a/-MODO DESAFIO 1-",
+     "a/-MODO SFIDA 1-"},
+    {"a/-CHALLENGE MODE 2-", "a/-HERAUSFORDERUNG 2-", "a/-MODE DEFI 2-", "a/-MODO DESAFIO 2-",
+     "a/-MODO SFIDA 2-"},
+};
+// Golf: kind 21 a full round of mini golf, kind 22 of normal golf.
+const char* const golf_rounds_alphabet[2][ALPHABET_LANGUAGES] = {
+    {"a/-MINI GOLF 18 HOLES-", "a/-MINIGOLF 18 LOECHER-", "a/-MINI-GOLF 18 TROUS-",
+     "a/-MINIGOLF 18 HOYOS-", "a/-MINI GOLF 18 BUCHE-"},
+    {"a/-NORMAL GOLF 18 HOLES-", "a/-NORMALES GOLF 18 LOECHER-", "a/-GOLF NORMAL 18 TROUS-",
+     "a/-GOLF NORMAL 18 HOYOS-", "a/-GOLF NORMALE 18 BUCHE-"},
+};
 const char* const boat_levels_alphabet[3][ALPHABET_LANGUAGES] = {
-    {"a/~BEGINNER~", "a/~ANFAENGER~", "a/~DEBUTANT~", "a/~PRINCIPIANTE~", "a/~PRINCIPIANTE~"},
-    {"a/~INTERMEDIATE~", "a/~FORTGESCHRITTEN~", "a/~INTERMEDIAIRE~", "a/~INTERMEDIO~",
-     "a/~INTERMEDIO~"},
-    {"a/~ADVANCED~", "a/~PROFI~", "a/~EXPERT~", "a/~AVANZADO~", "a/~AVANZATO~"},
+    {"a/-BEGINNER-", "a/-ANFAENGER-", "a/-DEBUTANT-", "a/-PRINCIPIANTE-", "a/-PRINCIPIANTE-"},
+    {"a/-INTERMEDIATE-", "a/-FORTGESCHRITTEN-", "a/-INTERMEDIAIRE-", "a/-INTERMEDIO-",
+     "a/-INTERMEDIO-"},
+    {"a/-ADVANCED-", "a/-PROFI-", "a/-EXPERT-", "a/-AVANZADO-", "a/-AVANZATO-"},
 };
-// The alphabet title stands from x 100, its subtitle after it; the title
-// font's letters are about 18 units apart.
+// The alphabet title stands from x 100, its subtitle 28 units after it.
 constexpr f32 TITLE_ALPHABET_X = 100.0f;
-constexpr f32 ALPHABET_ADVANCE = 18.0f;
 constexpr f32 SUBTITLE_ALPHABET_GAP = 28.0f;
 
 // The run's language when it writes in the alphabet, else -1.
@@ -546,17 +630,19 @@ s32 alphabet_language() {
     return language_index >= 0 && language_index < ALPHABET_LANGUAGES ? language_index : -1;
 }
 
+// The letters of an alphabet label, after the mark-up's "a/".
+f32 alphabet_width(const char* label) {
+    return f32(std::strlen(label) - 2) * ALPHABET_ADVANCE;
+}
+
 void page_alphabet(s32 kind, s32 entry_on, s32 family, const char* subtitle,
                    rank_table_draw_fn draw) {
-    ranking_screen_state_init(kind, entry_on);
     const char* title = page_titles_alphabet[family][alphabet_language()];
-    label_sprite(TITLE_ALPHABET_X, 34, FONT_TITLE, COLOUR_TITLE, 1.0f, 0, title);
-    // The letters after the mark-up's "a/".
-    const f32 letters = f32(std::strlen(title) - 2);
-    if (subtitle)
-        label_sprite(TITLE_ALPHABET_X + letters * ALPHABET_ADVANCE + SUBTITLE_ALPHABET_GAP, 37,
-                     FONT_TITLE, COLOUR_SUBTITLE, 0.8f, 0, subtitle);
-    rank_sprite(draw);
+    const f32 title_width = alphabet_width(title);
+    page_labels(kind, entry_on, {title, TITLE_ALPHABET_X, title_width, FONT_TITLE},
+                {subtitle, TITLE_ALPHABET_X + title_width + SUBTITLE_ALPHABET_GAP,
+                 subtitle ? alphabet_width(subtitle) : 0.0f, FONT_TITLE},
+                draw);
 }
 
 void open_page(s32 kind, s32 entry_on) {
@@ -764,58 +850,83 @@ void ranking_label_draw(sprite* s) {
 }
 
 void ranking_page_race(s32 kind, s32 entry_on) {
+    if (kind < 0 || kind >= RACE_PAGES) kind = 0;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        page_alphabet(kind, entry_on, PAGE_RACE, race_course_alphabet(kind, lang),
+                      ranking_table_draw);
+        return;
+    }
+    const page_label title{"k/RE-SU", 160, 3 * KANA_CELL, FONT_TITLE};
     static const char* const courses[6] = {
         "k/~JYANNGURUSA-KITTO~", "k/~AKUAOHURO-DO~",      "k/~HURO-ZUNNHAIUXEI~",
         "k/~SUKAIDAUNNTAUNN~",   "k/~PAIPUWA-PUTONNNERU~", "k/~SUPI-DODEZA-TO~",
     };
     static const s32 widths[6] = {10, 8, 10, 9, 10, 8};
-    const bool labelled = kind >= 0 && kind < 6;
-    if (const s32 lang = alphabet_language(); lang >= 0) {
-        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_course_alphabet(kind, lang) : nullptr,
-                      ranking_table_draw);
+    if (kind < 6) {
+        page_labels(kind, entry_on, title,
+                    {courses[kind], 358.0f - 19.2f * f32(widths[kind]) / 2,
+                     f32(widths[kind] + 2) * KANA_CELL, FONT_TITLE},
+                    ranking_table_draw);
         return;
     }
-    page_common(kind, entry_on, "k/RE-SU", 160, FONT_TITLE, labelled ? courses[kind] : nullptr,
-                labelled ? 358.0f - 19.2f * f32(widths[kind]) / 2 : 0, 0, FONT_TITLE,
+    // The other six courses in the kana font, by the names every screen
+    // gives them, between the same wave dashes.
+    static char names[RACE_PAGES][64];
+    char* name = names[kind];
+    if (!*name)
+        std::snprintf(name, sizeof names[0], "\x81\x60%s\x81\x60",
+                      game_race_course_name(race_page_courses[kind], 5));
+    const s32 cells = s32(std::strlen(name) / 2);
+    page_labels(kind, entry_on, title,
+                {name, 358.0f - 19.2f * f32(cells - 2) / 2, f32(cells) * KANA_CELL, FONT_KANA},
                 ranking_table_draw);
 }
 
 void ranking_page_target(s32 kind, s32 entry_on) {
-    static const char* const rounds[3] = {"a/~5k/RAUNNDO~", "a/~10k/RAUNNDO~", "a/~15k/RAUNNDO~"};
-    const bool labelled = kind >= 15 && kind <= 17;
+    if (kind < RANK_KIND_TARGET_FIRST || kind > RANK_KIND_TARGET_LAST)
+        kind = RANK_KIND_TARGET_FIRST;
     if (const s32 lang = alphabet_language(); lang >= 0) {
-        static char round[32];
-        if (labelled)
-            std::snprintf(round, sizeof round, "a/~%d %s~", 5 * (kind - 14),
-                          target_rounds_alphabet[lang]);
-        page_alphabet(kind, entry_on, PAGE_TARGET, labelled ? round : nullptr,
+        page_alphabet(kind, entry_on, PAGE_TARGET, target_alphabet(kind, lang),
                       ranking_table_draw_target);
         return;
     }
-    page_common(kind, entry_on, "k/TA-GETTO", 188, FONT_TITLE, labelled ? rounds[kind - 15] : nullptr,
-                328, 0, FONT_TITLE, ranking_table_draw_target);
+    static const char* const rounds[6] = {"a/~3k/RAUNNDO a/1k/BO-RU~", "a/~6k/RAUNNDO a/1k/BO-RU~",
+                                          "a/~3k/RAUNNDO a/5k/BO-RU~", "a/~5k/RAUNNDO~",
+                                          "a/~10k/RAUNNDO~",           "a/~15k/RAUNNDO~"};
+    static const s32 cells[6] = {12, 12, 12, 7, 8, 8};
+    const s32 i = kind - RANK_KIND_TARGET_FIRST;
+    page_labels(kind, entry_on, {"k/TA-GETTO", 188, 5 * KANA_CELL, FONT_TITLE},
+                {rounds[i], 328, f32(cells[i]) * KANA_CELL, FONT_TITLE}, ranking_table_draw_target);
 }
 
 void ranking_page_bowling(s32 kind, s32 entry_on) {
-    const bool normal = kind == RANK_KIND_BOWLING;
+    const s32 mode = std::clamp(kind - RANK_KIND_BOWLING, 0, 2);
     if (const s32 lang = alphabet_language(); lang >= 0) {
-        page_alphabet(kind, entry_on, PAGE_BOWLING, bowling_modes_alphabet[normal ? 0 : 1][lang],
+        page_alphabet(kind, entry_on, PAGE_BOWLING, bowling_modes_alphabet[mode][lang],
                       ranking_table_draw_bowling);
         return;
     }
-    page_common(kind, entry_on, "k/BOURINGU ", 152, FONT_TITLE,
-                normal ? "k/~NO-MARU MO-DO~" : "k/~CHARENJI MO-DO~", normal ? 304.0f : 294.0f, 4,
-                FONT_TITLE, ranking_table_draw_bowling);
+    static const char* const modes[3] = {"k/~NO-MARU MO-DO~", "k/~CHARENJI MO-DO a/1k/~",
+                                         "k/~CHARENJI MO-DO a/2k/~"};
+    static const s32 cells[3] = {10, 12, 12};
+    // The title's trailing blank is a cell of its own.
+    page_labels(kind, entry_on, {"k/BOURINGU ", 152, 6 * KANA_CELL, FONT_TITLE},
+                {modes[mode], 294, f32(cells[mode]) * KANA_CELL, FONT_TITLE},
+                ranking_table_draw_bowling);
 }
 
 void ranking_page_golf(s32 kind, s32 entry_on) {
+    const s32 round = kind == RANK_KIND_GOLF_LAST ? 1 : 0;
     if (const s32 lang = alphabet_language(); lang >= 0) {
-        page_alphabet(kind, entry_on, PAGE_GOLF, golf_holes_alphabet[lang],
+        page_alphabet(kind, entry_on, PAGE_GOLF, golf_rounds_alphabet[round][lang],
                       ranking_table_draw_golf);
         return;
     }
-    page_common(kind, entry_on, "k/GORUHU", 222, FONT_TITLE, "a/~18k/HO-RU~", 316, 0, FONT_TITLE,
-                ranking_table_draw_golf);
+    // Mini golf is putter golf in the Japanese run; the title names the game.
+    static const char* const titles[2] = {"k/PATA-GORUHU", "k/NO-MARUGORUHU"};
+    static const s32 cells[2] = {6, 7};
+    page_labels(kind, entry_on, {titles[round], 222, f32(cells[round]) * KANA_CELL, FONT_TITLE},
+                {"a/~18k/HO-RU~", 316, 7 * KANA_CELL, FONT_TITLE}, ranking_table_draw_golf);
 }
 
 void ranking_page_boat(s32 kind, s32 entry_on) {
@@ -832,8 +943,9 @@ void ranking_page_boat(s32 kind, s32 entry_on) {
         return;
     }
     const char* course = courses[level];
-    const f32 x = 358.0f - 24.0f * f32(std::strlen(course) / 2) / 2;
-    page_common(kind, entry_on, "\x83\x7b\x81\x5b\x83\x67", 160, FONT_KANA, course, x, 0, FONT_KANA,
+    const s32 cells = s32(std::strlen(course) / 2);
+    page_labels(kind, entry_on, {"\x83\x7b\x81\x5b\x83\x67", 160, 3 * KANA_CELL, FONT_KANA},
+                {course, 358.0f - 24.0f * f32(cells) / 2, f32(cells) * KANA_CELL, FONT_KANA},
                 ranking_table_draw_boat);
 }
 
@@ -860,10 +972,15 @@ void rank_screen_face_frames(u32 tick, s32* now, s32* previous) {
 }
 
 s32 rank_screen_frame_quads(s32 kind, f32 out[RANK_FRAME_QUADS_MAX][2]) {
+    // The brackets keep to the page's margins: above the first row band
+    // (from y 118), below the last (the best lap's ends at 472), and on golf
+    // in the gap between its second and third bands (238 to 258), so none
+    // stands over a place, a name, a face or a label.
     const s32 n = rank_record_family_of(kind) == RANK_FAMILY_GOLF ? 6 : 4;
-    const f32 left = 8, right = 568, top = 70, bottom = 400;
-    const f32 at[6][2] = {{left, top},    {right, top},   {left, bottom},
-                          {right, bottom}, {left, 235}, {right, 235}};
+    const f32 left = 4, right = 640 - 4 - RANK_FRAME_WIDTH, top = 70,
+              bottom = 480 - 2 - RANK_FRAME_HEIGHT, middle = 248 - RANK_FRAME_HEIGHT / 2;
+    const f32 at[6][2] = {{left, top},     {right, top},   {left, bottom},
+                          {right, bottom}, {left, middle}, {right, middle}};
     for (s32 i = 0; i < n; ++i) {
         out[i][0] = at[i][0];
         out[i][1] = at[i][1];

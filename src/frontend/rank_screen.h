@@ -55,9 +55,11 @@ void ranking_label_draw(sprite* s);
 constexpr s32 RANK_FACE_FRAMES = 4;
 constexpr u32 RANK_FACE_STEP = 8;
 void rank_screen_face_frames(u32 tick, s32* now, s32* previous);
-// The page frame's quads (left-top corners of its picture): four, or six on
-// the golf page.
+// The page frame's quads (left-top corners of its picture, a corner bracket
+// of this size): four, or six on the golf page.
 constexpr s32 RANK_FRAME_QUADS_MAX = 6;
+constexpr f32 RANK_FRAME_WIDTH = 24;
+constexpr f32 RANK_FRAME_HEIGHT = 8;
 s32 rank_screen_frame_quads(s32 kind, f32 out[RANK_FRAME_QUADS_MAX][2]);
 // Where the bowling challenge's unit picture stands beside its score.
 constexpr f32 RANK_BOWLING_UNIT_X = 410;

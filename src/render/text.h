@@ -139,6 +139,24 @@ void text_set_max_chars(u16 limit);
 // in) and its first byte. For the tests that keep a screen's words inside
 // their panel.
 extern void (*text_line_hook)(f32 left, f32 top, f32 width, const char* line);
+// What stands at one character's place after the drawers laid it out.
+enum : u8 {
+    TEXT_GLYPH_DRAWN = 0,   // the font's glyph of the character
+    TEXT_GLYPH_MISSING = 1, // the font has no glyph for it: a blank where a letter should be
+    TEXT_GLYPH_FOREIGN = 2, // a byte of a two-byte code drawn with a one-byte font's cell
+};
+struct text_glyph_note {
+    s32 font;
+    u16 code;       // the character as the string holds it (Shift-JIS, or one byte)
+    f32 x, y, w, h; // its cell: left, top, advance and line height in screen units
+    u32 colour;     // RGB of the glyph's body, its add colour on it
+    f32 alpha;
+    u8 status;
+};
+// Told of every character but spaces that a drawer lays out (null: nobody),
+// after text_line_hook told of its line: for --trace-text, which lets a
+// test hold what a frame shows against the words it was meant to show.
+extern void (*text_glyph_hook)(const text_glyph_note& note);
 void text_extent_begin();
 void text_extent_end();
 f32 text_get_extent(s32 index);

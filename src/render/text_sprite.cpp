@@ -186,10 +186,22 @@ bool draws_wide_codes(s32 font) {
     return font == FONT_ASC_72x64;
 }
 
-void wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const font_desc& fd) {
+// The colour a glyph's body shows: its colour with the add colour on it.
+void note_glyph(s32 font, u16 code, f32 x, f32 y, f32 w, f32 h, const sprite_quad& q, u8 status) {
+    if (!text_glyph_hook) return;
+    u32 ink = 0;
+    for (u32 shift = 0; shift < 24; shift += 8) {
+        const u32 c = (q.colour >> shift & 0xFF) + (q.add_colour >> shift & 0xFF);
+        ink |= (c > 0xFF ? 0xFF : c) << shift;
+    }
+    text_glyph_hook({font, code, x, y, w, h, ink, q.alpha, status});
+}
+
+// False when the resident font has no glyph for the code.
+bool wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const font_desc& fd) {
     const font_desc& wide = font_descs[FONT_ASC_24x24];
     const s16 slot = font_slot_of(FONT_ASC_24x24, glyph_find(FONT_ASC_24x24, code, wide.codes));
-    if (slot < 0) return;
+    if (slot < 0) return false;
     sprite_quad g = sheet;
     g.flags |= SPRQ_ARAM_GLYPH;
     g.bitmap_id = font_glyph_key(u32(slot), FONT_ASC_24x24, 0);
@@ -213,6 +225,7 @@ void wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const 
     }
     sprite_batch_end(&g);
     sprite_batch_begin(&head);
+    return true;
 }
 
 } // namespace
@@ -400,7 +413,10 @@ void text_draw_string(const char* s) {
         if (!markup && draws_wide_codes(font) && c >= 0x81 && c <= 0x87 && next) {
             q.x = text_line_x(&text, static_cast<s16>(line_chars), line_width, extra);
             q.y = text_block_y(&text, fd, lines, false);
-            wide_glyph_put(q, batch_bitmap, u16(c << 8 | next), *fd);
+            const bool drawn = wide_glyph_put(q, batch_bitmap, u16(c << 8 | next), *fd);
+            note_glyph(font, u16(c << 8 | next), q.x, q.y, f32(fd->cell_width) * text.scale_x,
+                       f32(fd->cell_height) * text.scale_y, q,
+                       drawn ? TEXT_GLYPH_DRAWN : TEXT_GLYPH_MISSING);
             text.x += f32(fd->cell_width) * text.scale_x + text.char_spacing + extra;
             ++count;
             p += 2;
@@ -412,6 +428,11 @@ void text_draw_string(const char* s) {
         f32 k = markup ? 1.0f : sprite_font_kerning(font, code, next);
         const font_desc* glyph_fd = fd;
         if (c == ' ' || (!markup && (code < s32(fd->first_code) || code > s32(fd->last_code)))) {
+            if (c != ' ')
+                note_glyph(font, c,
+                           text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
+                           text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
+                           f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
             text.x += k * f32(a) * text.scale_x + text.char_spacing;
             ++count;
             ++p;
@@ -437,6 +458,10 @@ void text_draw_string(const char* s) {
             if (font == FONT_JAP_24x24_2P && code >= 200) k = f32(markup_glyph_width(code)) / 24.0f;
             if (mk.mode & MARKUP_BUTTON) glyph_fd = &font_descs[FONT_JAP_24x24_I];
             if (code < s32(glyph_fd->first_code) || code > s32(glyph_fd->last_code)) {
+                note_glyph(font, u16(code),
+                           text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
+                           text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
+                           f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
                 text.x += k * f32(a) * text.scale_x + text.char_spacing;
                 ++count;
                 continue;
@@ -457,6 +482,12 @@ void text_draw_string(const char* s) {
         q.y = y;
         if (font == FONT_ASC_16x16 && code >= 32 && code < 104)
             q.x += f32(s32(0.5f * f32(16 - font4_width_table[code - 32])));
+        // A byte of 0x80-0x9F is no letter of a one-byte font: it leads a
+        // two-byte code that this font draws as a stray cell.
+        if (!hidden)
+            note_glyph(font, markup ? u16(code) : u16(c), x, y, k * f32(a) * text.scale_x,
+                       f32(fd->cell_height) * text.scale_y, q,
+                       !markup && c >= 0x80 && c < 0xA0 ? TEXT_GLYPH_FOREIGN : TEXT_GLYPH_DRAWN);
         const s32 kind = markup ? 0 : accent_kind(c);
         const accent* table = accent_table(font);
         if (!hidden && table && kind >= 8) {

@@ -139,6 +139,7 @@ void text_set_max_chars(u16 limit) {
 }
 
 void (*text_line_hook)(f32, f32, f32, const char*);
+void (*text_glyph_hook)(const text_glyph_note&);
 
 void text_extent_begin() {
     text.extent_on = 1;

@@ -331,8 +331,8 @@ void howto_main(u8*, sprite* s) {
     // While a hold runs the old page's pictures fade out.
     const bool controller = (howto.picture_kind == 0 || howto.picture_kind == 4) && !holding;
     ease(&howto.fade[HOWTO_FADE_CONTROLLER], controller ? 1.0f : 0.0f, 0.1f);
-    const bool controller_gone = howto.fade[HOWTO_FADE_CONTROLLER] < 0.01f;
-    const bool rules_gone = howto.fade[HOWTO_FADE_RULES] < 0.01f;
+    const bool controller_gone = howto.fade[HOWTO_FADE_CONTROLLER] < HOWTO_FADE_GONE;
+    const bool rules_gone = howto.fade[HOWTO_FADE_RULES] < HOWTO_FADE_GONE;
     ease(&howto.fade[HOWTO_FADE_LABELS_1], controller ? 1.0f : 0.0f, 0.2f);
     ease(&howto.fade[HOWTO_FADE_LABELS_2], controller ? 1.0f : 0.0f, 0.3f);
     ease(&howto.fade[HOWTO_FADE_RULES], howto.picture_kind == 1 && controller_gone ? 1.0f : 0.0f,

@@ -37,6 +37,8 @@ enum : s32 {
 };
 
 constexpr s32 HOWTO_TURN_LOCK = 15;
+// A fade below this level counts as gone: the next page's pictures fade in.
+constexpr f32 HOWTO_FADE_GONE = 0.01f;
 constexpr s32 HOWTO_GAME_KINDS = 17;
 
 // Pages of a game kind, in play or in the selection menu, before the

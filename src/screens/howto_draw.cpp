@@ -272,7 +272,9 @@ void howto_label_draw(sprite* s, s32 column) {
     const s32 kind = mode.game_kind;
     if (kind < 0 || kind >= HOWTO_GAME_KINDS || column < 0 || column > 1) return;
     const f32 fade = howto.fade[HOWTO_FADE_LABELS_1 + column] * (1.0f - howto.cover);
-    if (fade <= 0.0f) return;
+    // A column faded below the pages' "gone" level has slid out past the
+    // screen's edge: it is no longer laid out at all.
+    if (fade < HOWTO_FADE_GONE) return;
     const bool minigolf =
         howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page);
     const f32 slide_x = (column == 0 ? -1.0f : 1.0f) * 200.0f * (1.0f - fade);

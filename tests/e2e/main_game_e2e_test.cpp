@@ -194,10 +194,14 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
             EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, y - 11, 490, y + 11, grey), 250);
         }
     }
-    // Above and below the panel (y 70 to 430) the screen is dark.
+    // Above and below the panel (y 70 to 430) the screen is dark, but for
+    // the how-to's help line centred under it.
     const auto lit_at_all = [](int r, int g, int b) { return r + g + b > 150; };
     EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 0, 640, 60, lit_at_all), 0);
-    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 442, 400, 480, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 442, 200, 480, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 440, 442, 640, 480, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 460, 640, 480, lit_at_all), 0);
+    EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 200, 436, 440, 458, white), 100);
 }
 
 // Rolling forward reaches the first floor's goal; the run ends on the second

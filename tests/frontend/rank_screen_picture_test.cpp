@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -179,11 +180,11 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
         const char* english_subtitle;
     };
     const page_case pages[] = {
-        {0, ranking_page_race, "a/RACE", "a/~JUNGLE CIRCUIT~"},
-        {15, ranking_page_target, "a/TARGET", "a/~5 ROUNDS~"},
-        {19, ranking_page_bowling, "a/BOWLING", "a/~CHALLENGE MODE~"},
-        {21, ranking_page_golf, "a/GOLF", "a/~18 HOLES~"},
-        {25, ranking_page_boat, "a/BOAT", "a/~ADVANCED~"},
+        {0, ranking_page_race, "a/RACE", "a/-JUNGLE CIRCUIT-"},
+        {15, ranking_page_target, "a/TARGET", "a/-5 ROUNDS-"},
+        {19, ranking_page_bowling, "a/BOWLING", "a/-CHALLENGE MODE 1-"},
+        {21, ranking_page_golf, "a/GOLF", "a/-MINI GOLF 18 HOLES-"},
+        {25, ranking_page_boat, "a/BOAT", "a/-ADVANCED-"},
     };
     for (const page_case& p : pages) {
         SCOPED_TRACE(p.kind);
@@ -210,7 +211,7 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
             if (p.open == ranking_page_race && lang != 5) {
                 char plain[64];
                 game_name_plain_caps(game_race_course_name(0, lang), plain, sizeof plain);
-                EXPECT_EQ(subtitle, std::string("a/~") + plain + "~");
+                EXPECT_EQ(subtitle, std::string("a/-") + plain + "-");
             }
         }
     }
@@ -227,6 +228,23 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
     EXPECT_EQ(count(img, 40, 34, 98, 64, yellow), 0);
     EXPECT_EQ(count(img, 100, 34, 195, 64, orange), 0);
     EXPECT_GT(count(img, 196, 34, 440, 64, orange), 80);
+}
+
+// A player tells every best-record page from the others by its words: in
+// each language no two of the 26 pages share their title and subtitle.
+TEST_F(RankPage, EveryPageNamesWhatItHolds) {
+    for (s32 lang = 0; lang < 6; ++lang) {
+        SCOPED_TRACE(lang);
+        language_index = lang;
+        std::set<std::string> seen;
+        for (s32 kind = 0; kind < RANK_RECORD_KINDS; ++kind) {
+            SCOPED_TRACE(kind);
+            sprite_kill_all();
+            rank_screen_pages[kind].opener(kind, 0);
+            const std::string heading = label_in(255, 255, 0) + "|" + label_in(239, 154, 0);
+            EXPECT_TRUE(seen.insert(heading).second) << heading;
+        }
+    }
 }
 
 TEST_F(RankPage, TheRacePageWithTheEntryOn) {
@@ -363,7 +381,12 @@ TEST_F(RankPageRace, BatchRowsWearTheirPlayersBadgeBesideThePlace) {
     EXPECT_EQ(count(img, 24, y2 - 10, 56, y2, red) + count(img, 24, y2 - 10, 56, y2, blue), 0);
 }
 
-TEST_F(RankPage, FourFrameQuadsAndSixOnTheGolfPage) {
+// The frame: a bracket at each corner of the table and, on golf, a pair in
+// the gap between its second and third rows; none stands over a place, a
+// face or the best lap's label. The row bands' own light edges are
+// horizontal, a few lines tall: in the margins beside the rows nothing light
+// runs down a column further than they do.
+TEST_F(RankPage, TheFramesCornersKeepOffTheRows) {
     f32 at[RANK_FRAME_QUADS_MAX][2];
     EXPECT_EQ(rank_screen_frame_quads(0, at), 4);
     EXPECT_EQ(rank_screen_frame_quads(12, at), 4);
@@ -371,26 +394,38 @@ TEST_F(RankPage, FourFrameQuadsAndSixOnTheGolfPage) {
     EXPECT_EQ(rank_screen_frame_quads(23, at), 4);
     ASSERT_EQ(rank_screen_frame_quads(21, at), 6);
     auto white = [](u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b > 220; };
-    // The frame's 4-unit rim down the left of its middle pair on golf only,
-    // beside the second row band.
+    const auto longest_run = [&](const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {
+        s32 best = 0;
+        for (f32 x = x0; x < x1; ++x) {
+            s32 run = 0;
+            for (f32 y = y0; y < y1; ++y) {
+                run = count(img, x, y, x + 1, y + 1, white) > 0 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
     const struct {
         s32 kind;
-        bool middle;
-    } pages[] = {{21, true}, {0, false}};
+        void (*open)(s32, s32);
+    } pages[] = {{21, ranking_page_golf}, {0, ranking_page_race}, {18, ranking_page_bowling}};
     for (const auto& p : pages) {
-        if (p.kind == 21)
-            ranking_page_golf(p.kind, 0);
-        else
-            ranking_page_race(p.kind, 0);
+        SCOPED_TRACE(p.kind);
+        p.open(p.kind, 0);
         run(12);
         const gs_image img = picture();
-        // The top left corner's rim, on every page.
-        EXPECT_GT(count(img, 8, 70, 72, 74, white), 150) << p.kind;
-        const s32 rim = count(img, 8, 240, 12, 290, white);
-        if (p.middle)
-            EXPECT_GT(rim, 150) << p.kind;
-        else
-            EXPECT_LT(rim, 40) << p.kind;
+        // The four corners' brackets, light, turned to open towards the table.
+        EXPECT_GT(count(img, 4, 70, 28, 74, white), 15);
+        EXPECT_GT(count(img, 612, 70, 636, 74, white), 15);
+        EXPECT_GT(count(img, 4, 474, 28, 478, white), 15);
+        EXPECT_GT(count(img, 612, 474, 636, 478, white), 15);
+        // Beside the rows, down to the best lap's label (golf's middle pair
+        // stands in the gap at 238 to 258).
+        for (const auto& [y0, y1] : {std::pair{80.0f, 236.0f}, std::pair{260.0f, 420.0f}}) {
+            EXPECT_LT(longest_run(img, 0, y0, 40, y1), 6) << y0;
+            EXPECT_LT(longest_run(img, 592, y0, 640, y1), 6) << y0;
+        }
+        if (p.kind == 21) EXPECT_GT(count(img, 4, 244, 28, 248, white), 15);
         if (p.kind == 21) check(img, "rank_golf_frame", "tests/frontend");
         sprite_kill_all();
     }

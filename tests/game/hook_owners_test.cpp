@@ -394,7 +394,9 @@ const unowned_hook unowned[] = {
     {"main_loop_frame_done_hook", "the tests that run the main loop in the test process"},
     {"demo_command_watch", "the attract demo's tests, which follow its timelines without a disc"},
     {"ball_sound_hook", "the ball tests' listener; the request itself goes to the sound cue"},
-    {"text_line_hook", "the tests that keep a screen's words inside their panel"},
+    {"text_line_hook", "the tests that keep a screen's words inside their panel, and the "
+                       "program's --trace-text"},
+    {"text_glyph_hook", "the program's --trace-text"},
 };
 
 // --- The hooks the source tree declares -------------------------------------------

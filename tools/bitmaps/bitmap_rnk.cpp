@@ -253,10 +253,14 @@ art_canvas badge(u32 rim, u32 body) {
     return c;
 }
 
+// The page frame's corner bracket (24 x 8, opening down and right; the
+// pages turn it for the other corners): a light edge with a dark rim.
 art_canvas page_frame() {
-    art_canvas c(64, 64);
-    c.frame(0, 0, 64, 64, 4, 0xfff0f0f0, 0x00000000);
-    c.frame(4, 4, 56, 56, 1, 0xff404060, 0x00000000);
+    art_canvas c(24, 8);
+    c.fill(0, 0, 24, 3, 0xff404060);
+    c.fill(0, 0, 3, 8, 0xff404060);
+    c.fill(0, 0, 23, 2, 0xfff0f0f0);
+    c.fill(0, 0, 2, 7, 0xfff0f0f0);
     return c;
 }
 

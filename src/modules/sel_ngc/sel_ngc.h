@@ -117,6 +117,7 @@ void sel_ngc_options();
 s32 sel_ngc_howto_kind();
 bool sel_ngc_howto_tick();
 void sel_ngc_howto_close();
+bool sel_ngc_howto_open();
 
 // The picture (sel_ngc_draw.cpp).
 void sel_ngc_sprite_create();

@@ -83,11 +83,12 @@ constexpr f32 ROW_STEP = 32.0f;
 constexpr f32 HELP_Y = 394.0f;
 constexpr f32 COURSE_Y = 364.0f;
 
-// Under the help, on a row whose game has how-to pages, the button that
-// opens them.
-constexpr f32 HOWTO_HELP_Y = HELP_Y + 24.0f;
+// On a row whose game has how-to pages, the button that opens them, below
+// the panel's bottom edge (y 430): inside it the border would strike it.
+constexpr f32 HOWTO_HELP_Y = 446.0f;
 void howto_help_draw() {
-    if (sel_ngc_howto_kind() >= 0) say_centred(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
+    if (sel_ngc_howto_kind() >= 0)
+        say_fitted(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
 }
 
 void players_draw() {
@@ -210,6 +211,9 @@ void menu_draw(sprite* s) {
         say_centred(470.0f, WHITE, text(SEL_TEXT_RECORDS_HELP), 0.6f);
         return;
     }
+    // The how-to pages stand alone: their own panel lets what lies behind
+    // show through, and the menu's words and border would read under them.
+    if (sel_ngc_howto_open()) return;
     put(PANEL_BITMAP, 320.0f, 250.0f, 480.0f, 360.0f, rgb{128, 128, 128}, 1.0f, s->depth + 0.005f,
         s);
     switch (sel_ngc.screen) {

@@ -82,3 +82,7 @@ void sel_ngc_howto_close() {
     mode.game_kind = sel_howto.kind_before;
     sel_howto = {};
 }
+
+bool sel_ngc_howto_open() {
+    return sel_howto.open;
+}
