@@ -19,6 +19,7 @@
 #include "save/memcard_screen.h"
 #include "save/sysdata.h"
 #include "scene/ending.h"
+#include "scene/ending_holds.h"
 #include "stage/course.h"
 
 void hooks_frontend_install() {
@@ -36,8 +37,17 @@ void hooks_frontend_install() {
     // The continue offer holds its YES and NO while the unlock news shows.
     screen_unlock_message_hook = [] { return otakara_msg_active() != 0; };
     ranking_board_sources = {ranking_get, score_rank_block_get};
-    mini_ending_hooks.init = ending_init;
-    mini_ending_hooks.main = [] { return ending_main() ? s32(1) : s32(0); };
+    // The viewer plays every course to its end, past the holds, as the main
+    // game does; at the end it starts the sequence again.
+    mini_ending_hooks.init = [] {
+        ending_holds_reset();
+        ending_init();
+    };
+    mini_ending_hooks.main = [] {
+        if (!ending_main()) return s32(0);
+        ending_holds_move();
+        return s32(1);
+    };
     mini_ending_hooks.draw = ending_draw;
     bitmap_pass_clients.memcard_draw = memcard_draw;
     sysdata_regions[0] = {settings_save_copy, settings_load_copy};

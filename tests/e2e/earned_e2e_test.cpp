@@ -1,7 +1,7 @@
 // What each game earns and what the points buy, through the game's own
 // roads on a card folder. A normal game on a fresh card with the debug goal
-// (ten floors a goal) clears the Beginner course: the course-cleared screen
-// shows the floors, the score and the points it brought, the narrator says
+// (ten floors a goal) clears the Beginner course: its ending plays, then the
+// course-cleared screen shows the floors, the score and the points it brought, the narrator says
 // so, and after the name entry the card holds the course's bit, the play
 // points and one game played; the same course cleared again on a card whose
 // Advanced and Expert courses are cleared opens the Ultimate course, whose
@@ -84,17 +84,22 @@ unsigned earned_tick_of(const std::vector<e2e::mode_change>& trace, const std::s
 
 // --- A course cleared ------------------------------------------------------------
 
-// The course's last goal leads to the cleared screen at this tick, on a
-// fresh card and on one with a save alike (the game starts at 560 on both).
-// The four floors the debug goal crosses open with their titles.
+// The course's last goal leads to the ending (course A) at this tick, on a
+// fresh card and on one with a save alike (the game starts at 560 on both),
+// and the ending to the cleared screen ENDING_TICKS later, its talk turned
+// by A every 40 ticks. The four floors the debug goal crosses open with
+// their titles.
 constexpr unsigned CLEARED_TITLES = 4 * e2e::road::TITLE_TICKS;
-constexpr unsigned CLEARED_TICK = 1777 + CLEARED_TITLES;
+constexpr unsigned ENDING_TICK = 1777 + CLEARED_TITLES;
+constexpr unsigned ENDING_TICKS = 884;
+constexpr unsigned CLEARED_TICK = ENDING_TICK + ENDING_TICKS;
 
 // The road: Start on the demo and the title, YES on the fresh card's
 // save question and A on "saved" (the crosses at 320, 380 and 460; on a card
 // with a save they meet the selection menu, whose A starts the same game),
 // Start on NORMAL GAME; the debug goal (X, Y and left held) ends every floor
-// at once with ten floors. A every 20 ticks from 2150 takes the name entry
+// at once with ten floors. A every 40 ticks through the ending, then every
+// 20 ticks from 373 ticks into the cleared screen takes the name entry
 // "AAA" and answers the save.
 std::string earned_cleared_pads(bool fresh_card) {
     std::string s = "0 0\n" + earned_press(140, "start") + earned_press(240, "start");
@@ -102,12 +107,14 @@ std::string earned_cleared_pads(bool fresh_card) {
         s += earned_press(320, "cross") + earned_press(380, "cross") + earned_press(460, "cross");
     s += earned_press(560, "start");
     s += "700 0 square triangle left\n" + std::to_string(1800 + CLEARED_TITLES) + " 0\n";
-    for (unsigned t = 2150 + CLEARED_TITLES; t < 3400 + CLEARED_TITLES; t += 20)
+    for (unsigned t = ENDING_TICK + 40; t + 40 <= CLEARED_TICK; t += 40)
+        s += earned_press(t, "cross");
+    for (unsigned t = CLEARED_TICK + 373; t < CLEARED_TICK + 1623; t += 20)
         s += earned_press(t, "cross");
     return s;
 }
 
-constexpr int CLEARED_FRAMES = 1800 + int(CLEARED_TITLES / 2);
+constexpr int CLEARED_FRAMES = 1800 + int(CLEARED_TITLES / 2) + int(ENDING_TICKS / 2);
 constexpr int SCREEN_FRAME = e2e::road::frame_of(CLEARED_TICK + 100);
 constexpr int NEWS_FRAME = e2e::road::frame_of(CLEARED_TICK + 60);
 
@@ -138,6 +145,7 @@ TEST(EarnedEndToEnd, AClearedCourseSaysSoAndKeepsItsBitPointsAndGamesAndTheThird
     const unsigned cleared = earned_tick_of(trace, "SMD_GAME_OVER_POINT_INIT");
     const unsigned naming = earned_tick_of(trace, "SMD_GAME_NAMEENTRY_INIT");
     ASSERT_EQ(cleared, CLEARED_TICK) << first.output;
+    EXPECT_EQ(earned_tick_of(trace, "SMD_GAME_ENDING_INIT"), ENDING_TICK);
     EXPECT_GT(naming, cleared);
     EXPECT_GT(earned_tick_of(trace, "SMD_ADV_TITLE_REINIT"), naming);
     // Heard: the narrator's clear starts on the screen.

@@ -1,11 +1,10 @@
-// Course B of the ending drawn whole, in process (the main game never plays
-// it, so no road from the title shows it): the demo disc booted, the
-// ending viewer opened on course B, and the part the main game plays for it
-// (moving the timeline past the holds that wait for the launch's spins) done
-// after every tick, with A pressed now and then to turn the talk's pages.
-// One run takes two frames: the character hidden but holding an item and
-// casting its shadow; later, the sight from the character's head showing
-// through the scene at half weight.
+// Course B of the ending drawn whole, in process: the demo disc booted, the
+// ending viewer opened on course B (it moves the timeline past the holds
+// that wait for the launch's spins), the tumbling bodies the main game
+// throws as the course sets up added after every tick, and A pressed now and
+// then to turn the talk's pages. One run takes two frames: the character
+// hidden but holding an item and casting its shadow; later, the sight from
+// the character's head showing through the scene at half weight.
 #include "game/boot.h"
 
 #include "ball/ape.h"
@@ -36,7 +35,7 @@
 
 namespace {
 
-// After the ending's tick: what the main game's ending sub-mode adds.
+// After the ending's tick: the bodies the main game's ending sub-mode adds.
 void watch_after_the_tick(const char* step) {
     if (std::strcmp(step, "event_main") == 0 && main_mode == MD_MINI && sub_mode == SMD_MINI_ENDING_MAIN)
         maingame_ending_watch();

@@ -69,7 +69,8 @@ card_numbers numbers_after(const std::filesystem::path& dir, const std::string& 
 // A fresh card: YES on its save question, A on "saved", NORMAL GAME; the
 // debug goal (X, Y and left held) ends each of the Beginner course's ten
 // floors at once. The last floor's goal stands from tick 1626 and the
-// cleared screen would open at 1777: the run ends between, or the pause
+// course's ending (then its cleared screen) would begin at 1777: the run
+// ends between, or the pause
 // menu's Exit game leaves the game there. Either way the card holds the
 // course cleared and the game's points, as the screen would have settled
 // them.

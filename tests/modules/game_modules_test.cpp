@@ -856,14 +856,23 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     for (auto& list : ranking_recent_lists)
         for (ranking_recent_entry& e : list)
             e.score = -1;
-    rel_frame_hook();
-    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
-    // The course's end says it is cleared first: what the game earned is
-    // settled there (the score as play points, the course's bit, a game
-    // played), and the name entry follows the screen.
-    ASSERT_EQ(sub_mode_request, SMD_GAME_OVER_POINT_INIT);
     otakara_init();
     std::memset(sysdata + OTAKARA_GAMES_OFFSET, 0, 4);
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    // The course's end plays its ending first, with the clear recorded and
+    // what the game earned settled (the score as play points, the course's
+    // bit, a game played) for the ending's talk; then the cleared screen,
+    // and the name entry follows it.
+    ASSERT_EQ(sub_mode_request, SMD_GAME_ENDING_INIT);
+    EXPECT_EQ(otakara_points(), 23456);
+    EXPECT_EQ(otakara->courses, OTAKARA_COURSE_BEGINNER);
+    s32 told[3] = {};
+    maingame_story_ending_points(&told[0], &told[1], &told[2]);
+    EXPECT_EQ(told[0], 23456);
+    EXPECT_EQ(told[1], 23456);
+    maingame_ending_done();
+    ASSERT_EQ(sub_mode_request, SMD_GAME_OVER_POINT_INIT);
     sub_mode = SMD_GAME_OVER_POINT_INIT;
     sub_mode_request = SMD_REQUEST_NONE;
     rel_frame_hook();
@@ -904,6 +913,39 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     EXPECT_EQ(maingame.started, 0);
     camera_current_id = -1; // the scene made a camera current: leaving resets the views only
     m.epilog();
+}
+
+// The ending closes the Beginner, Advanced and Expert courses of a normal
+// game, before their cleared screen; an extra or master run goes to its
+// cleared screen at once.
+TEST_F(GameModules, ACourseClearedPlaysTheEndingAndItsExtraAndMasterRunsDoNot) {
+    struct run_case {
+        s32 course;
+        u32 flag;
+        s32 next;
+    };
+    for (const run_case& k : {run_case{0, 0, SMD_GAME_ENDING_INIT}, run_case{1, 0, SMD_GAME_ENDING_INIT},
+                              run_case{2, 0, SMD_GAME_ENDING_INIT},
+                              run_case{1, COURSE_FLAG_EXTRA, SMD_GAME_OVER_POINT_INIT},
+                              run_case{2, COURSE_FLAG_MASTER, SMD_GAME_OVER_POINT_INIT}}) {
+        SCOPED_TRACE(testing::Message() << "course " << k.course << " flag " << k.flag);
+        main_mode = MD_GAME;
+        sub_mode = SMD_GAME_GOAL_MAIN;
+        sub_mode_request = SMD_REQUEST_NONE;
+        mode.game_kind = GAME_KIND_CHALLENGE;
+        mode.player_count = 1;
+        mode.course = k.course;
+        mode.flag = k.flag;
+        const rel_module& m = enter("maingame");
+        maingame.started = 1;
+        maingame.next_stage = -1;
+        mode.timer = 1;
+        rel_frame_hook();
+        EXPECT_EQ(sub_mode_request, k.next);
+        m.epilog();
+    }
+    mode.flag = 0;
+    mode.course = 0;
 }
 
 // The pause menu's Exit asks for sub-mode 78: the game's save, then back to

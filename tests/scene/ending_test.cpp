@@ -15,12 +15,12 @@
 #include "core/os/language.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
-#include "modules/maingame/maingame.h"
 #include "render/msgwin.h"
 #include "render/qeload_format.h"
 #include "stage/stcoli.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
+#include "scene/ending_holds.h"
 #include "scene/ending_obj.h"
 #include "scene/ending_prop.h"
 #include "scene/ending_text.h"
@@ -438,21 +438,21 @@ TEST_F(Ending, SpawnsTakeTheFirstFreeRecordsAndStopWhenNoneIsLeft) {
     EXPECT_EQ(objs[1].countdown, 30);
 }
 
-// The main game's ending sub-modes move courses B and C past their holds
-// (the launch's spins, the look about, the rest after the poses) and the
-// talk is turned by A presses: both run to the end. Without anything from
-// outside they stop where they hold. No disc here: the timelines start
-// after their course's set-up (the stage load), with empty actor slots.
-TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
+// A caller's hold mover (the main game's ending sub-modes and the viewer
+// run it) moves courses B and C past their holds (the launch's spins, the
+// look about, the rest after the poses) and the talk is turned by A
+// presses: both run to the end. Without anything from outside they stop
+// where they hold. No disc here: the timelines start after their course's
+// set-up (the stage load), with empty actor slots.
+TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheHoldMoverAndHoldWithoutIt) {
     struct course_case {
         s32 course;
         s16 hold_step; // where the sequence stands without the sub-modes
         s32 hold_timer;
     };
     for (const course_case& k : {course_case{1, 8, 75}, course_case{2, 24, 300}}) {
-        for (bool through_main_game : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "course " << k.course << " main game "
-                                            << through_main_game);
+        for (bool moved : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "course " << k.course << " moved " << moved);
             mode = {};
             mode.player_count = 1;
             start();
@@ -460,6 +460,7 @@ TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
             const s16 first = k.course == 1 ? 8 : 14, last = k.course == 1 ? 12 : 28;
             mode.timer = k.course == 1 ? 390 : 180;
             ending_state.step_request = first;
+            ending_holds_reset();
             std::vector<s16> steps;
             s32 ticks = 0;
             bool running = true;
@@ -467,11 +468,11 @@ TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
                 std::memset(pad_records, 0, sizeof pad_records);
                 if (ticks % 40 == 0) pad_records[0].pressed.button = PAD_BTN_A;
                 running = ending_main();
-                if (through_main_game) maingame_ending_watch();
+                if (moved && running) ending_holds_move();
                 if (steps.empty() || steps.back() != ending_state.step)
                     steps.push_back(ending_state.step);
             }
-            if (through_main_game) {
+            if (moved) {
                 EXPECT_FALSE(running);
                 EXPECT_EQ(ending_state.step, ENDING_STEP_END);
                 EXPECT_EQ(steps.back(), ENDING_STEP_END);

@@ -175,11 +175,18 @@ void maingame_story_numbers(s32* score, s32* bananas);
 s32 maingame_story_points();
 s32 maingame_story_floors_cleared();
 s32 maingame_story_play_time();
+// The ending (maingame_ending.cpp): a normal game's cleared course (Beginner
+// A, Advanced B, Expert C) and the story's end play it to its end.
 void maingame_ending_init();
 void maingame_ending_main();
-// After the ending: the road goes on to the ending movie.
+// A normal game's course closed by the ending: the plain course, not its
+// extra or master run nor the Ultimate course.
+bool maingame_course_ending();
+// After the ending: a normal game goes on to the course-cleared screen, the
+// story to the ending movie.
 void maingame_ending_done();
-// What moves the ending past its holds; run after each ending tick.
+// The tumbling bodies thrown as a course sets up its stage; run after each
+// ending tick.
 void maingame_ending_watch();
 // The story's end, after the roll: the system data is saved as at a game's
 // end; true once the save's card job has ended (called every tick until
@@ -189,7 +196,8 @@ bool maingame_story_end();
 // last game's points are cleared as they are added): when the story is won,
 // before its ending, and when it is left or lost, before the game's save.
 void maingame_story_points_keep();
-// The ending talk's points (ending_text_points_hook).
+// The ending talk's points (ending_text_points_hook): what the story or the
+// normal game brought, the points held and what the next extra still costs.
 void maingame_story_ending_points(s32* p, s32* t, s32* n);
 void maingame_roll_init();
 void maingame_roll_main();

@@ -4,6 +4,7 @@
 // narrator say so, and reads the news of what the clear opened (a run, more
 // apes, the Ultimate course) in the news window under it. A ends the screen
 // once it has stood a moment; the name entry follows.
+#include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
@@ -136,6 +137,10 @@ void maingame_cleared_record() {
 
 void maingame_cleared_init() {
     maingame_cleared_record();
+    // After the ending every event has stopped: the screen's words and news
+    // window are sprites, and the narrator is a sound request.
+    for (s32 e : {EVENT_SPRITE, EVENT_SOUND})
+        if (event_get_state(e) != STAT_NORMAL) event_init(e);
     cleared = {};
     cleared.run = cleared_run();
     // The Ultimate run's floors are those of all its sections, as its

@@ -1,33 +1,30 @@
 // The main game's ending sub-modes: they run the ending with the course the
-// story set and play the part the ending leaves to its caller: they move it
-// past the holds where it waits for something outside (the launch's spins,
-// the look about, the rest after the poses) and throw a few tumbling bodies
-// when a course sets up its stage.
+// game set (the course a normal game cleared; the story's, course A) and
+// play the part the ending leaves to its caller: they move it past the holds
+// where it waits for something outside (the launch's spins, the look about,
+// the rest after the poses) and throw a few tumbling bodies when a course
+// sets up its stage. Start ends the scene early.
 #include "effect/effect.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
+#include "core/pad/pad.h"
 #include "modules/maingame/maingame.h"
 #include "render/common_sets.h"
 #include "scene/ending.h"
 #include "scene/ending_actor.h"
+#include "scene/ending_holds.h"
+#include "stage/course.h"
 
 #include <cmath>
 
 namespace {
 
-// Ticks a hold may stand before the sub-modes move the timeline on.
-constexpr s32 HOLD_PATIENCE = 50;
 constexpr s32 BODY_COUNT = 8;
 constexpr s32 BODY_KIND = 19;
 constexpr u32 BODY_MODEL = 82;
 
-struct ending_watch_state {
-    s16 step = -1;   // the step of the last tick
-    s32 timer = -1;  // the frame timer of the last tick
-    s32 still = 0;   // ticks the step and the timer have stood
-    bool bodies = false;
-};
-ending_watch_state maingame_ending_watch_state;
+// Whether the bodies of the course's set-up were thrown.
+bool maingame_ending_bodies;
 
 // Tumbling bodies at the player's actor, flung gently upward.
 void throw_bodies() {
@@ -50,56 +47,40 @@ void throw_bodies() {
     }
 }
 
-// Where a hold stands and what the timeline is moved to.
-struct hold_break {
-    s16 step;
-    s32 timer;
-    s32 moved_to;
-};
-constexpr hold_break HOLD_BREAKS[] = {{8, 75, 73}, {8, 64, 62}, {8, 57, 55}, {12, 538, 537}};
-constexpr s16 REST_STEP = 24;
-constexpr s16 AFTER_REST = 25;
-
 } // namespace
 
+bool maingame_course_ending() {
+    return mode.game_kind == GAME_KIND_CHALLENGE && mode.course >= 0 && mode.course <= 2 &&
+           !(mode.flag & (COURSE_FLAG_EXTRA | COURSE_FLAG_MASTER | COURSE_FLAG_TEN | COURSE_FLAG_ULTIMATE));
+}
+
 void maingame_ending_init() {
-    // The ending plays the course the story set: course A.
-    mode.course = 0;
-    maingame_ending_watch_state = {};
+    // A normal game comes here from its last goal: what the player carries
+    // is kept before the ending stops the floor's events.
+    maingame_floor_stop();
+    // The story is one player's game on the course word it began with, 0:
+    // its end is course A's ending, however the story was started.
+    if (mode.game_kind == GAME_KIND_STORY) mode.course = 0;
+    maingame_ending_bodies = false;
+    ending_holds_reset();
     ending_init();
     sub_mode_request = SMD_GAME_ENDING_MAIN;
 }
 
 void maingame_ending_main() {
-    if (!ending_main()) {
+    // A long scene: Start ends it, and what follows comes at once.
+    if (!ending_main() || (pad_merged.pressed & PAD_BTN_START)) {
         maingame_ending_done();
         return;
     }
     maingame_ending_watch();
+    ending_holds_move();
 }
 
 void maingame_ending_watch() {
-    ending_watch_state& w = maingame_ending_watch_state;
     const s16 step = ending_state.step;
     if (step == 1 || step == 7 || step == 13) {
-        if (!w.bodies) throw_bodies();
-        w.bodies = true;
-    }
-    if (step == w.step && mode.timer == w.timer) ++w.still;
-    else w.still = 0;
-    w.step = step;
-    w.timer = mode.timer;
-    if (w.still < HOLD_PATIENCE) return;
-    if (step == REST_STEP) {
-        ending_state.step_request = AFTER_REST;
-        w.still = 0;
-        return;
-    }
-    for (const hold_break& h : HOLD_BREAKS) {
-        if (h.step == step && h.timer == mode.timer) {
-            mode.timer = h.moved_to;
-            w.still = 0;
-            return;
-        }
+        if (!maingame_ending_bodies) throw_bodies();
+        maingame_ending_bodies = true;
     }
 }

@@ -360,10 +360,16 @@ void goal_next() {
         // the normal game says it is cleared first.
         if (maingame_ultimate_section_end()) return;
         maingame_course_cleared();
-        if (mode.game_kind == GAME_KIND_CHALLENGE)
-            request(SMD_GAME_OVER_POINT_INIT);
-        else
+        if (mode.game_kind != GAME_KIND_CHALLENGE) {
             run_end();
+        } else if (maingame_course_ending()) {
+            // The clear is recorded and what the game earned settled before
+            // the ending, whose talk tells the points.
+            maingame_cleared_record();
+            request(SMD_GAME_ENDING_INIT);
+        } else {
+            request(SMD_GAME_OVER_POINT_INIT);
+        }
         return;
     }
     maingame.stage = maingame.next_stage;

@@ -17,6 +17,7 @@
 #include "world/ball_record.h"
 #include "modules/maingame/maingame.h"
 #include "scene/author.h"
+#include "render/screen_fade.h"
 #include "scene/scnplay.h"
 
 #include <algorithm>
@@ -29,6 +30,10 @@ namespace {
 constexpr s32 SCENE_OPENING = 0;
 constexpr s32 SCENE_FIRST_WORLD = 1;
 constexpr s32 SCENE_LAST = 11;
+
+// The white the ending fades out to, and how long it takes to clear.
+constexpr u32 ENDING_FADE_WHITE = 0xFFFFFF;
+constexpr s32 ENDING_FADE_TICKS = 30;
 
 // The points the story brought to the play points when it was won (or left):
 // what the ending's talk says it earned.
@@ -229,16 +234,24 @@ bool maingame_story_end() {
 }
 
 void maingame_story_ending_points(s32* p, s32* t, s32* n) {
-    *p = story_points_kept;
+    // A normal game's points were settled as its course was cleared.
+    *p = mode.game_kind == GAME_KIND_STORY ? story_points_kept : std::max(0, maingame.earned_points);
     *t = otakara_points();
     // Every extra's price in points buys the next one; once every bonus is
     // won nothing is left to count towards.
     *n = otakara_all_complete() ? -1 : OTAKARA_EXTRA_PRICE - *t % OTAKARA_EXTRA_PRICE;
 }
 
-// The ending's sequence (maingame_ending.cpp), then the ending movie and
-// the credits.
+// The ending's sequence (maingame_ending.cpp), then: in a normal game the
+// course-cleared screen, in the story the ending movie and the credits.
 void maingame_ending_done() {
+    if (mode.game_kind != GAME_KIND_STORY) {
+        // The ending leaves the screen white: it clears away from the
+        // cleared screen.
+        fade_screen(FADE_IN, ENDING_FADE_WHITE, ENDING_FADE_TICKS);
+        sub_mode_request = SMD_GAME_OVER_POINT_INIT;
+        return;
+    }
     story_road_place = STORY_STEP_CREDITS;
     main_mode_request = MD_AUTHOR;
     sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;
