@@ -100,6 +100,13 @@ void maingame_competition_keep();
 // Every tick of a competition: which players' views show which balls and
 // apes.
 void maingame_competition_apes();
+// The floor's opening shots (maingame_cameras.cpp): the players' cameras
+// fly in from the whole stage on a floor's first try and take the play
+// camera as play begins; three players in four quarters get the fourth
+// filled with the overview of their balls.
+void maingame_fly_in_start();
+void maingame_fly_in_land();
+void maingame_overview_view();
 void maingame_result_init();
 void maingame_result_main();
 // The close of a competition (maingame_lineup.cpp): the line-up of the
