@@ -5,6 +5,7 @@
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "world/camera_record.h"
 
 struct course_cmd;
 
@@ -241,13 +242,9 @@ s32 maingame_save_question(u8* state, bool ultimate);
 // The pause menu's View stage (maingame_view.cpp): the VIEW event's functions
 // and the view's draw, handed over while the module is linked.
 struct maingame_view_record {
-    vec3 middle; // the floor's middle, which the camera circles
-    f32 radius;  // the floor's bounds
-    s32 pad;     // the pad that opened the menu
-    s32 camera;  // the camera lent to the view
-    s16 turn;    // around the middle
-    s32 tilt;    // above the floor's level
-    f32 distance;
+    s32 pad;      // the pad that opened the menu
+    s32 camera;   // the camera lent to the view
+    struct camera orbit; // the view's own camera, circling the stage
 };
 extern maingame_view_record maingame_view;
 void maingame_view_install();
