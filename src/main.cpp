@@ -275,6 +275,19 @@ void trace_info() {
                 game_tick_counter, stage, flags, info.timer, limit, info.bananas_left);
 }
 
+// --trace-cameras: every tick, each camera that films (on, with a
+// viewport): its mode, eye and look point.
+bool trace_cameras_on = false;
+void trace_cameras() {
+    for (s32 i = 0; i < CAMERA_COUNT; ++i) {
+        const camera& c = camera_pool[i];
+        if (camera_status(i) != CAMERA_ON || c.viewport_w <= 0.0f || c.viewport_h <= 0.0f) continue;
+        std::printf("kovir: tick %u camera %d mode %d eye %.4f %.4f %.4f look %.4f %.4f %.4f\n",
+                    game_tick_counter, int(i), int(c.mode), double(c.eye.x), double(c.eye.y),
+                    double(c.eye.z), double(c.look.x), double(c.look.y), double(c.look.z));
+    }
+}
+
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_memory_on) trace_memory(step);
@@ -282,6 +295,7 @@ void trace_step(const char* step) {
     if (trace_scene_fx_on && std::strcmp(step, "event_main") == 0) trace_scene_fx();
     if (trace_scene_points_on && std::strcmp(step, "event_main") == 0) trace_scene_points();
     if (trace_info_on && std::strcmp(step, "event_main") == 0) trace_info();
+    if (trace_cameras_on && std::strcmp(step, "event_main") == 0) trace_cameras();
 }
 
 // --trace-records: a line for every name committed into a ranking.
@@ -871,6 +885,9 @@ int main(int argc, char** argv) {
                  "2-D layer; C: the character, hexadecimal; RRGGBB: its body's colour with the "
                  "add colour on it; STATUS: drawn, missing when the font has no glyph for it, "
                  "foreign when a byte of a two-byte code is drawn as a letter)");
+    app.add_flag("--trace-cameras", trace_cameras_on,
+                 "print, every tick, \"kovir: tick T camera C mode M eye X Y Z look X Y Z\" for "
+                 "every camera that films (switched on, with a part of the screen)");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "
@@ -1060,7 +1077,7 @@ int main(int argc, char** argv) {
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_memory_on || trace_music_on || trace_scene_fx_on ||
-        trace_scene_points_on || trace_info_on)
+        trace_scene_points_on || trace_info_on || trace_cameras_on)
         call_trace_hook = trace_step;
 
     game_main(argc, argv);

@@ -85,6 +85,9 @@ void camera_mode_fly_in_init(camera* c, ball* b);         // 10
 void camera_mode_fly_in(camera* c, ball* b);              // 11
 void camera_mode_orbit_init(camera* c, ball* b);          // 12
 void camera_mode_orbit(camera* c, ball* b);               // 13
+// One tick of mode 13's orbit whatever holds the cameras: the pause menu's
+// View stage turns its own camera while the game stands.
+void camera_orbit_turn(camera* c);
 void camera_mode_fly_in_fixed(camera* c, ball* b);        // 38
 void camera_mode_overview3_init(camera* c, ball* b);      // 68
 void camera_mode_overview3(camera* c, ball* b);           // 69

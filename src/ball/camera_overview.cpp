@@ -326,6 +326,10 @@ void camera_mode_orbit_init(camera* c, ball* b) {
 
 void camera_mode_orbit(camera* c, ball*) {
     if (camera_frozen() && c->mode == 13) return;
+    camera_orbit_turn(c);
+}
+
+void camera_orbit_turn(camera* c) {
     orbit_step(c, 0.35f, 0.8f);
 }
 

@@ -97,6 +97,11 @@ bool clip_quad(sprite_quad* q, f32 w, f32 h, f32 x0, f32 y0, f32 x1, f32 y1) {
     return true;
 }
 
+bool fourth_view_filmed() {
+    const camera& c = camera_pool[3];
+    return camera_status(3) == CAMERA_ON && c.viewport_w > 0.0f && c.viewport_h > 0.0f;
+}
+
 void separate_draw(sprite* s) {
     sprite_quad q = screen_quad(DIVIDER_BITMAP, 320, 240, s);
     q.scale_x = s->scale_x;
@@ -107,10 +112,10 @@ void separate_draw(sprite* s) {
     q.v_bottom = s->v_bottom;
     const s32 players = mode.player_count;
     if (players < 2 || players > 4) return;
-    // Three players in four views: no camera draws the bottom-right
-    // quarter, which stays black as the layout's picture on the menu shows
-    // it, behind the cross.
-    if (players == 3 && mode.split_layout == 3)
+    // Three players in four views: the bottom-right quarter is no player's.
+    // Unless a camera films it (the game's overview of the balls), it stays
+    // black as the layout's picture on the menu shows it, behind the cross.
+    if (players == 3 && mode.split_layout == 3 && !fourth_view_filmed())
         screen_quad_box(WHITE_BITMAP, 480.0f, 360.0f, 320.0f, 240.0f, 0, 0, 0, 1.0f,
                         s->depth + 1.0f, s);
     sprite_quad across = q;

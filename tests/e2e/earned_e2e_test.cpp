@@ -338,7 +338,8 @@ TEST(EarnedEndToEnd,
 // The golden ball: a card owning it with it switched on rolls the normal
 // game's ball in a gold shell; the same card with it switched off shows the
 // one player's usual green ball. The first floor's ball is measured as it
-// stands at its start under READY, low in the middle of the view.
+// stands at its start once play has begun (under READY the camera waits
+// where the ball drops in), low in the middle of the view.
 int earned_gold_pixels(const fs::path& cards, bool in_use) {
     std::vector<u8> image = earned_card_image(cards);
     otakara_record r = earned_record_of(image);
@@ -348,7 +349,7 @@ int earned_gold_pixels(const fs::path& cards, bool in_use) {
     earned_put_image(cards, image);
     test_support::temp_dir shots;
     constexpr unsigned PLAY_TICK = 700 + e2e::road::TITLE_TICKS;
-    const int frame = e2e::road::frame_of(PLAY_TICK);
+    const int frame = e2e::road::frame_of(PLAY_TICK + 40);
     const std::string pads = "0 0\n" + earned_press(140, "start") + earned_press(240, "start") +
                              earned_press(560, "start");
     const e2e::run_result r2 =

@@ -173,7 +173,7 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     pads += std::to_string(after_demo(378 + TITLE)) + " 0 ly=-128\n" + std::to_string(after_demo(390 + TITLE)) +
             " 1 ly=-128\n" + std::to_string(after_demo(402 + TITLE)) + " 2 ly=-128\n";
-    constexpr int START_FRAME = frame_after_demo(376 + TITLE), FOUR_VIEWS_FRAME = frame_after_demo(401 + TITLE),
+    constexpr int START_FRAME = frame_after_demo(379 + TITLE), FOUR_VIEWS_FRAME = frame_after_demo(401 + TITLE),
                   TIME_FRAME = frame_after_demo(437 + TITLE);
     test_support::temp_dir shots;
     const traced_run r = play(pads, frame_after_demo(557 + TITLE),
@@ -198,7 +198,9 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     }
     EXPECT_EQ(finishers, (std::vector<int>{0, 1, 2})) << r.result.output;
 
-    // On the start, before anyone rolls, the four balls share one place:
+    // On the start as play begins (the balls have just dropped onto it in
+    // front of the cameras waiting there), before anyone rolls, the four
+    // balls share one place:
     // each view shows its own player's ape standing out of the ball at the
     // view's middle, in the fur of the player's character (the demo disc's
     // apes: 1P (150, 90, 40), 2P (230, 150, 170), 3P (240, 200, 90), 4P
@@ -562,10 +564,10 @@ TEST(MenuRoadsEndToEnd, TheLayoutChosenIsOnTheCardWhenTheRunEndsRightAfter) {
 }
 
 // Three players on the four-view layout (three rights from the first): the
-// quarter no player has, bottom right, is black as the layout's picture on
-// the menu shows it, with the dividers' cross over it; the third player's
+// quarter no player has, bottom right, films the floor from above (the
+// players' overview), with the dividers' cross over it; the third player's
 // heads-up display stays in the bottom-left view.
-TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
+TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsSeeTheFloorFromAboveInTheFourthQuarter) {
     const std::string pads =
         all_join(3) + press(after_demo(222), 1, "down") + press(after_demo(226), 2, "cross") +
         press(after_demo(230), 0, "right") + press(after_demo(234), 2, "right") +
@@ -578,14 +580,15 @@ TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
     const auto black = [](int R, int G, int B) { return R < 16 && G < 16 && B < 16; };
     const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
     // The quarter below the time display (y 290 on) and right of the
-    // vertical divider (x 330 on): black all over.
-    EXPECT_GT(e2e::count_pixels(r.shots, READY, 330, 290, 640, 480, black), 310 * 190 * 98 / 100);
+    // vertical divider (x 330 on): the floor's light blue top from above.
+    const auto floor_blue = [](int R, int G, int B) { return B > 170 && G > 120 && R < 130 && B > G; };
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 330, 290, 640, 480, floor_blue), 5000);
     // The dividers still cross over it: the vertical one down to the foot.
     EXPECT_GT(e2e::count_pixels(r.shots, READY, 318, 300, 323, 480, light), 5 * 180 * 8 / 10);
-    // The other three quarters are the players' views, not black.
+    // None of the four quarters is black.
     for (const e2e::frame_region q :
          {e2e::frame_region{0, 0, 310, 220}, e2e::frame_region{330, 0, 640, 220},
-          e2e::frame_region{0, 290, 310, 480}})
+          e2e::frame_region{0, 290, 310, 480}, e2e::frame_region{330, 290, 640, 480}})
         EXPECT_LT(e2e::count_pixels(r.shots, READY, q.x0, q.y0, q.x1, q.y1, black), 1000);
     // The third player's speed, "0 mph" in white at the bottom-left view's
     // foot (x 30 to 130, y 420 to 445).

@@ -97,7 +97,8 @@ int lit_item(const std::string& dir, int frame) {
 // --- View stage --------------------------------------------------------------
 
 // The ticks of the script from the menu opening: the cursor down to View
-// stage, A, then the sticks and shoulders one after the other, A again.
+// stage, A; the view turns by itself until the other stick, held left, has
+// slowed it to a stand; then that stick up, down, and A again.
 struct view_road {
     const char* kind;
     std::string to_play; // up to the floor's play, nothing held
@@ -106,12 +107,12 @@ struct view_road {
     box clock;
 };
 
-constexpr unsigned VIEW_A = 60;              // after the pause
-constexpr unsigned VIEW_STILL = VIEW_A + 50; // the view, nothing held
-constexpr unsigned VIEW_TURN = VIEW_A + 60;  // the stick right
-constexpr unsigned VIEW_TILT = VIEW_A + 110; // the stick up
-constexpr unsigned VIEW_NEAR = VIEW_A + 150; // the other stick up
-constexpr unsigned VIEW_FAR = VIEW_A + 200;  // the left shoulder
+constexpr unsigned VIEW_A = 60;               // after the pause
+constexpr unsigned VIEW_TURNING = VIEW_A + 30; // the view, nothing held
+constexpr unsigned VIEW_SLOW = VIEW_A + 60;   // the other stick left: 16 ticks stop the turn
+constexpr unsigned VIEW_STOPPED = VIEW_SLOW + 16;
+constexpr unsigned VIEW_NEAR = VIEW_A + 120;  // the other stick up
+constexpr unsigned VIEW_FAR = VIEW_A + 160;   // the other stick down
 constexpr unsigned VIEW_LET_GO = VIEW_A + 240;
 constexpr unsigned VIEW_BACK = VIEW_A + 260; // A: the menu again
 constexpr unsigned VIEW_END = VIEW_A + 300;
@@ -122,10 +123,10 @@ std::string view_pads(const view_road& v) {
         s += press(v.pause_tick + 20 + 10 * unsigned(i), 0, "down");
     const unsigned a = v.pause_tick + VIEW_A;
     s += press(a, 0, "cross");
-    s += std::to_string(a - VIEW_A + VIEW_TURN) + " 0 lx=100\n";
-    s += std::to_string(a - VIEW_A + VIEW_TILT) + " 0 ly=-100\n";
+    s += std::to_string(a - VIEW_A + VIEW_SLOW) + " 0 rx=-100\n";
+    s += std::to_string(a - VIEW_A + VIEW_STOPPED) + " 0\n";
     s += std::to_string(a - VIEW_A + VIEW_NEAR) + " 0 ry=-100\n";
-    s += std::to_string(a - VIEW_A + VIEW_FAR) + " 0 l1\n";
+    s += std::to_string(a - VIEW_A + VIEW_FAR) + " 0 ry=100\n";
     s += std::to_string(a - VIEW_A + VIEW_LET_GO) + " 0\n";
     s += press(a - VIEW_A + VIEW_BACK, 0, "cross");
     return s;
@@ -140,7 +141,7 @@ std::string two_pads_menu() {
     return s.insert(4, "0 1\n");
 }
 
-TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatOffersIt) {
+TEST(ViewStageEndToEnd, TheViewCirclesTheFloorWithNoDisplayInEveryKindThatOffersIt) {
     using e2e::road::after_demo;
     const unsigned sel_down = e2e::road::SELECT_DOWN_TICK;
     const view_road roads[] = {
@@ -167,14 +168,14 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
         SCOPED_TRACE(v.kind);
         const unsigned t = v.pause_tick;
         const int before = frame_of(t - 10), menu = frame_of(t + VIEW_A - 5),
-                  still = frame_of(t + VIEW_STILL - 20), still2 = frame_of(t + VIEW_STILL),
-                  turned = frame_of(t + VIEW_TILT - 2), tilted = frame_of(t + VIEW_NEAR - 2),
+                  turning = frame_of(t + VIEW_TURNING), turning2 = frame_of(t + VIEW_TURNING + 20),
+                  stopped = frame_of(t + VIEW_NEAR - 22), stopped2 = frame_of(t + VIEW_NEAR - 2),
                   nearer = frame_of(t + VIEW_FAR - 2), farther = frame_of(t + VIEW_LET_GO - 2),
                   back = frame_of(t + VIEW_END - 10);
         test_support::temp_dir shots;
-        const traced_run r =
-            play(view_pads(v), frame_of(t + VIEW_END),
-                 {before, menu, still, still2, turned, tilted, nearer, farther, back}, shots);
+        const traced_run r = play(
+            view_pads(v), frame_of(t + VIEW_END),
+            {before, menu, turning, turning2, stopped, stopped2, nearer, farther, back}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN").size(), 1u) << r.result.output;
         ASSERT_LT(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN")[0], t) << r.result.output;
@@ -185,24 +186,25 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
         EXPECT_GT(clock_panel(r.shots, before, v.clock), area / 2);
         EXPECT_GT(clock_panel(r.shots, back, v.clock), area / 3);
         // The view: no display, no menu, the floor from its own camera.
-        for (int f : {still, turned, tilted, nearer, farther}) {
+        for (int f : {turning, turning2, stopped, stopped2, nearer, farther}) {
             SCOPED_TRACE(f);
             EXPECT_LT(clock_panel(r.shots, f, v.clock), area / 20);
-            EXPECT_GT(floor_in(r.shots, f).count, 2000);
+            EXPECT_GT(floor_in(r.shots, f).count, 1000);
         }
         EXPECT_GT(lit_item(r.shots, menu), 150);
-        EXPECT_TRUE(floor_moved(floor_in(r.shots, menu), floor_in(r.shots, still)));
-        // Nothing held: the floor stands (only the background's own motion
-        // touches its edge). Each stick and the shoulder move it.
-        const floor_place at_still = floor_in(r.shots, still);
-        const floor_place at_still2 = floor_in(r.shots, still2);
-        EXPECT_NEAR(at_still.count, at_still2.count, at_still.count / 100);
-        EXPECT_NEAR(at_still.x, at_still2.x, 1.0);
-        EXPECT_NEAR(at_still.y, at_still2.y, 1.0);
-        EXPECT_TRUE(floor_moved(at_still2, floor_in(r.shots, turned)));
-        EXPECT_TRUE(floor_moved(floor_in(r.shots, turned), floor_in(r.shots, tilted)));
-        EXPECT_TRUE(floor_moved(floor_in(r.shots, tilted), floor_in(r.shots, nearer)));
-        EXPECT_TRUE(floor_moved(floor_in(r.shots, nearer), floor_in(r.shots, farther)));
+        EXPECT_TRUE(floor_moved(floor_in(r.shots, menu), floor_in(r.shots, turning)));
+        // Nothing held: the view circles the floor.
+        EXPECT_TRUE(floor_moved(floor_in(r.shots, turning), floor_in(r.shots, turning2)));
+        // The other stick held left has slowed it to a stand (only the
+        // background's own motion touches the floor's edge).
+        const floor_place at_stopped = floor_in(r.shots, stopped);
+        const floor_place at_stopped2 = floor_in(r.shots, stopped2);
+        EXPECT_NEAR(at_stopped.count, at_stopped2.count, at_stopped.count / 50);
+        EXPECT_NEAR(at_stopped.x, at_stopped2.x, 2.0);
+        EXPECT_NEAR(at_stopped.y, at_stopped2.y, 2.0);
+        // Up brings it nearer, down takes it farther than it began.
+        EXPECT_GT(floor_in(r.shots, nearer).count, at_stopped2.count * 5 / 4);
+        EXPECT_LT(floor_in(r.shots, farther).count * 5 / 4, at_stopped2.count);
         // A: the menu over the held picture again, its item lit.
         EXPECT_GT(lit_item(r.shots, back), 150);
     }

@@ -48,6 +48,7 @@
 #include "support/test_disc.h"
 #include "support/test_support.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <gtest/gtest.h>
@@ -1271,66 +1272,56 @@ TEST_F(GameModules, TheStoryCarriesItsNumbersOverTheSelectAndTheScenes) {
     b = {};
 }
 
-// View stage: the pausing player's stick turns the view around the floor's
-// middle and tilts it, the other stick and the shoulders bring it nearer and
-// take it farther; every one of them stops at the floor's bounds, and with
-// nothing held the view stands.
-TEST_F(GameModules, ViewStageCirclesTheFloorsMiddleWithinItsBounds) {
+// View stage: while the pause holds the game (and its cameras), the view's
+// own camera circles the floor's middle on the stage orbit, turning by
+// itself; the second stick brings it nearer. The player's camera is left as
+// it was.
+TEST_F(GameModules, ViewStageCirclesTheFloorWhileTheGameIsHeld) {
     const s16 kept_stage = stage_id;
     const stage_bounds_record kept_bounds = stage_bounds;
+    const u32 kept_debug = debug_flags;
     stage_id = 9999; // no stage of the view table: the floor's own bounds
     stage_bounds = {{1.0f, 2.0f, 3.0f}, 40.0f};
-    pause_state.owner_pad = 1;
-    pad_records[1].current.err = PAD_ERR_NONE;
-    camera_pool[0].yaw = 0x4000;
+    debug_flags |= DEBUG_FLAG_HOLD;
+    pause_state.owner_pad = 0;
+    const s32 kept_players = mode.player_count;
+    mode.player_count = 1;
+    camera_pool[0].eye = {7.0f, 8.0f, 9.0f};
+    const camera kept_camera = camera_pool[0];
     maingame_view_install();
     event_init(EVENT_VIEW);
-    const auto hold = [](s32 ticks, pad_status held) {
-        held.err = PAD_ERR_NONE;
-        pad_records[1].current = held;
-        for (s32 t = 0; t < ticks; ++t)
-            event_table[EVENT_VIEW].main();
-        pad_records[1].current = {};
+    const camera& o = maingame_view.orbit;
+    const auto distance = [] {
+        return std::hypot(maingame_view.orbit.eye.x - 1.0f, maingame_view.orbit.eye.z - 3.0f);
     };
-    const maingame_view_record& v = maingame_view;
-    EXPECT_EQ(v.pad, 1);
-    EXPECT_FLOAT_EQ(v.middle.x, 1.0f);
-    EXPECT_FLOAT_EQ(v.middle.z, 3.0f);
-    EXPECT_EQ(v.turn, 0x4000) << "the view starts facing the player's way";
-    const f32 start = v.distance;
-    const s32 tilt = v.tilt;
-    EXPECT_GT(start, 0.3f * 40.0f);
-    EXPECT_LT(start, 2.5f * 40.0f);
+    EXPECT_EQ(maingame_view.pad, 0);
+    EXPECT_FLOAT_EQ(o.look.x, 1.0f);
+    EXPECT_FLOAT_EQ(o.look.z, 3.0f);
+    EXPECT_NEAR(distance(), 0.8f * 40.0f, 1e-3f);
+    EXPECT_NEAR(o.eye.y, 2.0f + 0.35f * 40.0f, 1e-3f);
 
-    hold(30, {});
-    EXPECT_EQ(v.turn, 0x4000);
-    EXPECT_EQ(v.tilt, tilt);
-    EXPECT_FLOAT_EQ(v.distance, start);
-    // Inside the dead zone nothing moves either; pad 0 is not the pauser's.
-    pad_records[0].current.stick_x = 60;
-    hold(30, {.stick_x = 5, .stick_y = -6});
-    pad_records[0].current = {};
-    EXPECT_EQ(v.turn, 0x4000);
-    EXPECT_EQ(v.tilt, tilt);
-
-    hold(10, {.stick_x = 60});
-    EXPECT_EQ(v.turn, s16(0x4000 + 10 * 384));
-    hold(400, {.stick_y = 60});
-    EXPECT_EQ(v.tilt, 0x3800) << "never straight overhead";
-    hold(400, {.stick_y = -60});
-    EXPECT_EQ(v.tilt, 0x0400) << "never under the floor's level";
-    hold(400, {.substick_y = 60});
-    EXPECT_FLOAT_EQ(v.distance, 0.3f * 40.0f);
-    hold(400, {.trigger_l = 140});
-    EXPECT_FLOAT_EQ(v.distance, 2.5f * 40.0f);
-    // A digital shoulder with no pressure counts as pressed through.
-    hold(400, {.button = PAD_BTN_R});
-    EXPECT_FLOAT_EQ(v.distance, 0.3f * 40.0f);
+    vec3 last = o.eye;
+    for (s32 t = 0; t < 10; ++t) {
+        event_table[EVENT_VIEW].main();
+        EXPECT_GT(std::hypot(o.eye.x - last.x, o.eye.z - last.z), 0.3f) << t;
+        last = o.eye;
+    }
+    pad_dirs[0].current = PAD_DIR_SUB_UP;
+    for (s32 t = 0; t < 40; ++t)
+        event_table[EVENT_VIEW].main();
+    pad_dirs[0].current = 0;
+    EXPECT_NEAR(distance(), 0.75f * 0.8f * 40.0f, 0.5f);
+    EXPECT_FLOAT_EQ(camera_pool[0].eye.x, kept_camera.eye.x);
+    EXPECT_EQ(camera_pool[0].mode, kept_camera.mode);
+    EXPECT_EQ(camera_pool[0].timer, kept_camera.timer);
+    EXPECT_EQ(camera_pool[0].flags, kept_camera.flags);
 
     event_dest(EVENT_VIEW);
     maingame_view_uninstall();
     stage_id = kept_stage;
     stage_bounds = kept_bounds;
+    debug_flags = kept_debug;
+    mode.player_count = kept_players;
     pause_state = {};
 }
 

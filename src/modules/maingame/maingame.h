@@ -5,6 +5,7 @@
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "world/camera_record.h"
 
 struct course_cmd;
 
@@ -100,6 +101,13 @@ void maingame_competition_keep();
 // Every tick of a competition: which players' views show which balls and
 // apes.
 void maingame_competition_apes();
+// The floor's opening shots (maingame_cameras.cpp): the players' cameras
+// fly in from the whole stage on a floor's first try and take the play
+// camera as play begins; three players in four quarters get the fourth
+// filled with the overview of their balls.
+void maingame_fly_in_start();
+void maingame_fly_in_land();
+void maingame_overview_view();
 void maingame_result_init();
 void maingame_result_main();
 // The close of a competition (maingame_lineup.cpp): the line-up of the
@@ -242,13 +250,9 @@ s32 maingame_save_question(u8* state, bool ultimate);
 // The pause menu's View stage (maingame_view.cpp): the VIEW event's functions
 // and the view's draw, handed over while the module is linked.
 struct maingame_view_record {
-    vec3 middle; // the floor's middle, which the camera circles
-    f32 radius;  // the floor's bounds
-    s32 pad;     // the pad that opened the menu
-    s32 camera;  // the camera lent to the view
-    s16 turn;    // around the middle
-    s32 tilt;    // above the floor's level
-    f32 distance;
+    s32 pad;      // the pad that opened the menu
+    s32 camera;   // the camera lent to the view
+    struct camera orbit; // the view's own camera, circling the stage
 };
 extern maingame_view_record maingame_view;
 void maingame_view_install();

@@ -86,6 +86,7 @@ void maingame_competition_views() {
     camera_enable_for_players();
     for (s32 p = 0; p < n; ++p)
         camera_pool[p].mode = CAMERA_MODE_STAGE_START;
+    maingame_overview_view();
     screen_separate();
 }
 

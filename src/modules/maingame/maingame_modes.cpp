@@ -184,6 +184,8 @@ void floor_title() {
     sprite_kill(SCREEN_ID_FLOOR_LINE);
     screen_stage_title();
     ready_shown = false;
+    // The camera flies in over the floor while its title stands.
+    maingame_fly_in_start();
 }
 
 // The runs beyond a course's floors (extra, master, master extra) are
@@ -253,6 +255,8 @@ void ready_main() {
 
 void play_init() {
     info.flags &= ~INFO_FLAG_TIMER_STOP;
+    // The fly-in's last pose is the play camera's behind the landed ball.
+    maingame_fly_in_land();
     // From now on the stick tilts the player's world (every player's in the
     // competition, each from its own pad).
     if (maingame_in_competition())
