@@ -237,6 +237,12 @@ void trace_scene_points() {
                         double(a->position.x), double(a->position.y), double(a->position.z));
 }
 
+// --trace-rumble: a line at every change of a pad's motors.
+void trace_rumble(int pad, bool small_on, u8 large_speed) {
+    std::printf("kovir: tick %u rumble pad %d small %d large %u\n", game_tick_counter, pad,
+                small_on ? 1 : 0, unsigned(large_speed));
+}
+
 // --trace-background: a line at every start of a background.
 void trace_background(s32 type, s32 stage, s32 sky) {
     std::printf("kovir: tick %u background type %d stage %d sky %d\n", game_tick_counter, type,
@@ -888,6 +894,11 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-cameras", trace_cameras_on,
                  "print, every tick, \"kovir: tick T camera C mode M eye X Y Z look X Y Z\" for "
                  "every camera that films (switched on, with a part of the screen)");
+    bool trace_rumble_on = false;
+    app.add_flag("--trace-rumble", trace_rumble_on,
+                 "print a line \"kovir: tick T rumble pad P small S large L\" whenever the "
+                 "motors of pad P (0-3) change (S: the small motor, 1 on; L: the large motor's "
+                 "speed, 0-255), whether or not a gamepad feels it");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "
@@ -1070,6 +1081,7 @@ int main(int argc, char** argv) {
         text_line_hook = trace_text_line;
         text_glyph_hook = trace_text_glyph;
     }
+    if (trace_rumble_on) pad_host_rumble_trace_hook = trace_rumble;
     if (trace_sounds_on) {
         sound_trace_request_hook = trace_sound_request;
         sound_trace_start_hook = trace_sound_start;

@@ -6,6 +6,7 @@
 #include "core/debug/debug_text.h"
 #include "core/disc/file.h"
 #include "core/disc/file_request.h"
+#include "core/memory/pool.h"
 #include "core/memory/alloc.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -163,6 +164,11 @@ void demo_init() {
         player_chara_table[p] = p;
     }
     mode.players_in_play = BALL_PLAYERS;
+    // The player pool's status bytes too: the WORLD event tilts only the
+    // worlds of the players it finds there in play.
+    if (u8* status = pool_table[POOL_PLAYER].status)
+        for (s32 p = 0; p < pool_table[POOL_PLAYER].count && p < BALL_PLAYERS; ++p)
+            status[p] = 2;
 
     for (s32 e : {EVENT_STAGE, EVENT_WORLD, EVENT_BALL, EVENT_APE, EVENT_STOBJ, EVENT_OBJ_COLLISION,
                   EVENT_CAMERA, EVENT_SPRITE, EVENT_EFFECT, EVENT_BACKGROUND})

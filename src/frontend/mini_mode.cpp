@@ -73,14 +73,16 @@ constexpr s32 MINI_LAST_ROW = MINI_MENU_ROWS - 1;
 constexpr u8 PLAYER_STATE_IN_PLAY = 2;
 
 // The test screens are reached straight from the title, where nobody has
-// been chosen to play; the first pad then plays player 1, so that its
-// Start with Z leads back to the menu.
+// been chosen to play (or the attract demo's four players still stand); the
+// first pad then plays player 1, so that its Start with Z leads back to the
+// menu.
 void first_player_default() {
     u8* status = pool_table[POOL_PLAYER].status;
     if (!status) return;
+    bool any = false;
     for (s32 p = 0; p < pool_table[POOL_PLAYER].count; ++p)
-        if (status[p] == PLAYER_STATE_IN_PLAY) return;
-    status[0] = PLAYER_STATE_IN_PLAY;
+        any = any || status[p] == PLAYER_STATE_IN_PLAY;
+    if (!any) status[0] = PLAYER_STATE_IN_PLAY;
     if (player_pad_map[0] < 0) player_pad_map[0] = 0;
 }
 

@@ -57,10 +57,6 @@ gcmf_model* scene_model(s32 n) {
     return n < 0 ? nullptr : qeModelAt(stage_gma, u32(n));
 }
 
-gcmf_model* ball_shell() {
-    return ball_common_model(ball_shell_table[0].outer);
-}
-
 // Matrix A = view x translate(p) x rotations x scale, loaded.
 void place(const vec3& p, s16 rx, s16 ry, s16 rz, f32 scale) {
     mtx_a_from_mtx_b();
@@ -79,10 +75,13 @@ void draw_letter_in_ball(s16 model, const vec3& p, const s16 rot[3], f32 letter_
         model_disp_set_zmode(1, LETTER_ZFUNC, 1);
         model_draw(letter);
     }
-    if (gcmf_model* shell = ball_shell()) {
-        place(p, rot[0], rot[1], rot[2], ball_scale);
-        model_draw_sorted(shell);
-    }
+    // The shell round the letter is a ball like the player's own (inner
+    // shell, colour and emblem), sorted by depth with the other balls.
+    place(p, rot[0], rot[1], rot[2], ball_scale);
+    mtx m;
+    mtx_a_to_mtx(&m);
+    const ball* own = nowball;
+    ball_draw_sorted(&m, own ? own->colour_index : 0, own ? own->shell_kind : 0);
 }
 
 void draw_wheel() {

@@ -12,7 +12,6 @@
 #include "core/pad/vibration.h"
 #include "render/bitmap.h"
 #include "render/capture.h"
-#include "screens/mouse.h"
 
 const mode_module_row mode_module_table[MD_COUNT] = {
     {""}, {""}, {"maingame"}, {"testmode"}, {""}, {"option"}, {""}, {"exoption"},
@@ -40,7 +39,6 @@ void pause_capture() {
 } // namespace
 
 void mode_main() {
-    mouse_debug_keys();
     if (dip_switch & DIP_DEBUG)
         mode_check_debug_keys();
     else

@@ -174,7 +174,7 @@ void aram_text_draw(const char* s) {
         last_newline = code == '\n';
         if (code == '\n') {
             text.x = text.line_start_x;
-            text.y += cell_h * text.scale_y + text.line_spacing;
+            text.y += text_line_height(s) * text.scale_y + text.line_spacing;
             line_start = true;
             continue;
         }

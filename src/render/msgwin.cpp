@@ -83,7 +83,7 @@ void size_from_lines(s32 w, msgwin* win) {
     f32 widest = 0;
     for (s32 i = 0; i < MSGWIN_LINES && msgwin_lines[w][i].state; ++i) {
         const char* s = msgwin_lines[w][i].text;
-        const s32 n = s32(text_width_marked(FONT_JAP_24x24_2P, s, 0));
+        const s32 n = text_measure(s);
         line_font_set(s);
         const f32 width = text_width_scaled(s);
         if (n > most) most = n;

@@ -105,9 +105,14 @@ s32 replay_demo_pick_oldest() {
 }
 
 s32 replay_demo_slot_pick() {
+    return replay_demo_slot_pick_except(0);
+}
+
+s32 replay_demo_slot_pick_except(u32 taken) {
     s32 pick = -1;
     f32 best = 0.0f;
     for (s32 i = 0; i < REPLAY_POOL_SLOTS; ++i) {
+        if (taken & (1u << i)) continue;
         const replay_block* b = replay_slot_get(i);
         if (!b || b->demo_priority == 0.0f) return i;
         const f32 w = replay_slot_weight(b);

@@ -34,6 +34,9 @@ bool replay_demo_load(s32 file, s32 slot);
 s32 replay_demo_pick();
 s32 replay_demo_pick_oldest();
 s32 replay_demo_slot_pick();
+// The same among the slots whose bit (1 << slot) is clear in taken: the
+// recorders of one floor each take a slot of their own. -1 when none is left.
+s32 replay_demo_slot_pick_except(u32 taken);
 s32 replay_best_goal_slot();
 // The demo priority of recorder's finished recording, stored in its block.
 void replay_demo_priority(s32 recorder);

@@ -117,17 +117,3 @@ void mouse_draw() {
         text_buffer_puts("+");
     }
 }
-
-void mouse_debug_keys() {
-    const bool running = event_get_state(EVENT_MOUSE) != STAT_NULL;
-    if (!(dip_switch & DIP_DEBUG)) {
-        if (running) event_dest(EVENT_MOUSE);
-        return;
-    }
-    const pad_record& pad = pad_records[0];
-    if (!(pad.current.button & PAD_BTN_B) || !(pad.pressed.button & PAD_BTN_X)) return;
-    if (running)
-        event_dest(EVENT_MOUSE);
-    else if (debug_flags & DEBUG_FLAG_PAUSE)
-        event_init(EVENT_MOUSE);
-}

@@ -24,7 +24,3 @@ constexpr s32 MOUSE_PARENT_LINKS_MAX = 80;
 void mouse_init();
 void mouse_main();
 void mouse_draw();
-// The debug keys' part: B held and X newly pressed on the first pad starts
-// the cursor while the game is debug-paused, or stops it; without
-// DIP_DEBUG a running cursor stops.
-void mouse_debug_keys();

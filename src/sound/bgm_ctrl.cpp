@@ -78,7 +78,7 @@ void bgm_ctrl(u32 arg, s8 command) {
         if (port >= 0 && soft_stream_port_runs(port))
             soft_stream_fade(row, RESUME_TICKS, 100);
         else if (playing == 0)
-            SoftStreamStart(SOFT_STREAM_PREPARE, row, 100);
+            soft_stream_start_bgm(row);
         else
             bgm_crossfade(row, CROSSFADE_IN, CROSSFADE_OUT, 100, 0);
         break;

@@ -92,6 +92,35 @@ TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScree
 // banana bar, not under it (the bar's dark box, the clock's white digits
 // beside the bar's columns).
 //
+// Three players roll to the first floor's goal one after another: the
+// floor is recorded for every one of them, each ball into a slot of its own,
+// and every recording is kept with its player's goal marked in it.
+TEST(CompetitionEndEndToEnd, TheFloorsRecordingsHoldEveryPlayersBall) {
+    std::string pads = to_a_competition(3);
+    for (int p = 0; p < 3; ++p)
+        pads +=
+            std::to_string(PLAY_TICK + unsigned(10 * p)) + " " + std::to_string(p) + " ly=-128\n";
+    test_support::temp_dir shots;
+    const int result = int(frame_of(PLAY_TICK + 250));
+    const run r = play(pads, result + 2, {result}, shots, " --trace-replay");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_RESULT_INIT").size(), 1u) << r.result.output;
+    std::vector<int> slots;
+    std::istringstream lines(r.result.output);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned tick = 0, flags = 0;
+        int slot = -1;
+        if (std::sscanf(line.c_str(), "kovir: tick %u replay kept slot %d flags %x", &tick, &slot,
+                        &flags) != 3)
+            continue;
+        slots.push_back(slot);
+        EXPECT_EQ(flags & 0x1, 0x1u) << line << ": a goal";
+    }
+    ASSERT_EQ(slots.size(), 3u) << r.result.output;
+    std::sort(slots.begin(), slots.end());
+    EXPECT_TRUE(std::adjacent_find(slots.begin(), slots.end()) == slots.end()) << "one slot each";
+}
+
 // On the RESULT the first three finished (1ST, 2ND, 3RD), the fourth did
 // not. Each finisher's "BONUS +N" stands in a band of its own below the
 // place badge (to 9 above the view's middle) and above "TOTAL" (from 42

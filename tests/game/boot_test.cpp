@@ -3,6 +3,7 @@
 #include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
+#include "core/mode/sub_mode_list.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "game/call_trace.h"
@@ -14,6 +15,7 @@
 #include "render/font_sys.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"
+#include "world/world_record.h"
 
 #include <cstdint>
 #include <functional>
@@ -227,6 +229,23 @@ TEST_F(BootTest, DebugPauseStopsTheTickCounterOnly) {
     });
     EXPECT_EQ(frames_after - frames_before, 3u);
     EXPECT_EQ(ticks_after, ticks_before);
+}
+
+// The attract demo tilts its players' worlds by its own curves (which lean
+// away from level within the demo's first seconds), not by a stick: no pad
+// is plugged in here.
+TEST_F(BootTest, TheAttractDemoTiltsThePlayersWorlds) {
+    s32 demo_ticks = 0;
+    world seen{};
+    run_frames(120, [&](u32) {
+        if (sub_mode != SMD_ADV_DEMO_MAIN) return;
+        ++demo_ticks;
+        seen = world_records[0];
+    });
+    ASSERT_GT(demo_ticks, 30);
+    EXPECT_NE(seen.tilt_x, 0);
+    EXPECT_NE(seen.tilt_z, 0);
+    EXPECT_GT(seen.gravity.y, -0.99999f) << "gravity leans with the tilt";
 }
 
 } // namespace

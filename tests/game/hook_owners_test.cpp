@@ -376,6 +376,7 @@ const unowned_hook unowned[] = {
     {"frame_shown", "the program's window, when it shows the frames"},
     {"call_trace_hook", "the program's trace options"},
     {"bg_init_trace_hook", "the program's --trace-background"},
+    {"pad_host_rumble_trace_hook", "the program's --trace-rumble"},
     {"ranking_trace_hook", "the program's --trace-records"},
     {"sound_trace_request_hook", "the program's --trace-sounds"},
     {"sound_trace_start_hook", "the program's --trace-sounds"},

@@ -126,21 +126,4 @@ TEST_F(Mouse, AnEndedOrReplacedSpriteIsLetGo) {
     a->parent = b->parent = nullptr;
 }
 
-TEST_F(Mouse, TheDebugKeysStartAndStopTheCursor) {
-    dip_switch = DIP_DEBUG;
-    pad_records[0].current.button = PAD_BTN_B;
-    pad_records[0].pressed.button = PAD_BTN_X;
-    mouse_debug_keys();
-    EXPECT_EQ(event_get_state(EVENT_MOUSE), STAT_NULL); // not paused
-    debug_flags = DEBUG_FLAG_PAUSE;
-    mouse_debug_keys();
-    EXPECT_EQ(event_get_state(EVENT_MOUSE), STAT_NORMAL);
-    mouse_debug_keys();
-    EXPECT_EQ(event_get_state(EVENT_MOUSE), STAT_NULL);
-    mouse_debug_keys();
-    dip_switch = 0;
-    mouse_debug_keys();
-    EXPECT_EQ(event_get_state(EVENT_MOUSE), STAT_NULL);
-}
-
 } // namespace

@@ -29,11 +29,14 @@
 
 namespace {
 
-// The events a floor runs, in the order they are started.
+// The events a floor runs, in the order they are started. VIBRATION runs
+// with them: a landing's, a bumper's or a fall's rumble asked while it is
+// stopped is dropped.
 constexpr s32 floor_events[] = {
     EVENT_INFO,  EVENT_STAGE,         EVENT_WORLD,    EVENT_BALL,       EVENT_APE,    EVENT_STOBJ,
-    EVENT_ITEM,  EVENT_RECPLAY,       EVENT_OBJ_COLLISION, EVENT_COURSE, EVENT_MINIMAP, EVENT_CAMERA,
-    EVENT_SPRITE, EVENT_SOUND,        EVENT_EFFECT,        EVENT_REND_EFC, EVENT_BACKGROUND,
+    EVENT_ITEM,  EVENT_RECPLAY,       EVENT_OBJ_COLLISION, EVENT_COURSE, EVENT_VIBRATION,
+    EVENT_MINIMAP, EVENT_CAMERA, EVENT_SPRITE, EVENT_SOUND, EVENT_EFFECT, EVENT_REND_EFC,
+    EVENT_BACKGROUND,
 };
 
 // Ball modes: placed above the start and held there until released.

@@ -73,12 +73,22 @@ s32 maingame_goal_replay_ticks() {
 
 // Called as the floor's play begins: the player in play records into the
 // attract pool's weakest slot (their recorder, so that in turns every
-// player's floor is their own ball's).
+// player's floor is their own ball's). On a competition floor every
+// player's ball rolls at once, and each records into a slot of its own.
 void maingame_goal_replay_record() {
     goal_replay.kept = 0;
     goal_replay.player = mode.current_player & 3;
-    goal_replay.slot = replay_demo_slot_pick();
-    replay_recorder_set_slot(goal_replay.player, goal_replay.slot);
+    goal_replay.slot = -1;
+    const bool all = maingame_in_competition();
+    u32 taken = 0;
+    for (s32 p = 0; p < 4; ++p) {
+        if (p != goal_replay.player && !(all && p < mode.player_count)) continue;
+        const s32 slot = replay_demo_slot_pick_except(taken);
+        if (slot < 0) break;
+        taken |= 1u << slot;
+        replay_recorder_set_slot(p, slot);
+        if (p == goal_replay.player) goal_replay.slot = slot;
+    }
 }
 
 void maingame_goal_replay_keep_camera() {

@@ -88,7 +88,10 @@ const pad_source_state& pad_host_state(int pad) {
     return pad >= 0 && pad < PAD_SOURCE_PADS ? states[pad] : nothing;
 }
 
+void (*pad_host_rumble_trace_hook)(int pad, bool small_on, u8 large_speed) = nullptr;
+
 void pad_host_rumble(int pad, bool small_on, u8 large_speed) {
+    if (pad_host_rumble_trace_hook) pad_host_rumble_trace_hook(pad, small_on, large_speed);
     if (source == SOURCE_DEVICES) host_input_rumble(pad, small_on, large_speed);
 }
 

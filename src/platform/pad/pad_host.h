@@ -40,3 +40,6 @@ bool pad_host_take_focus_lost();
 
 // Called by the pad library when a pad's motors change.
 void pad_host_rumble(int pad, bool small_on, u8 large_speed);
+// Told of every change of a pad's motors whatever the source, so a scripted
+// run can show the rumble no gamepad feels (null: nobody listens).
+extern void (*pad_host_rumble_trace_hook)(int pad, bool small_on, u8 large_speed);
