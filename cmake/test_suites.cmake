@@ -37,7 +37,7 @@ set(BOOTS_THE_GAME EndingCourseBPicture)
 # among them): each case runs as a test of its own, named
 # <folder>:<suite>.<case>, so that CTest spreads them over the cores. A suite
 # whose cases read one shared run stays whole: split, each case would play it.
-set(BY_CASE PartyBtHowtoEndToEnd CompetitionEnding BonusFloorEndToEnd)
+set(BY_CASE PartyBtHowtoEndToEnd CompetitionEnding BonusFloorEndToEnd SixLanguagesEndToEnd)
 set(BATCH_SUITES 12)
 set(BATCH_SECONDS 8)
 

@@ -9,6 +9,11 @@
 namespace {
 
 constexpr u32 INFO_SPECIAL_STAGE = 0x40;
+// The room of a banner's word across the screen: TIME OVER's at its full
+// size, and the bonus words' at their resting size (the screen but 20 units
+// at either edge, which "BONUS FINISH" just fills).
+constexpr f32 WORD_ROOM = 580.0f;
+constexpr f32 BONUS_WORD_ROOM = 600.0f;
 
 void drop_and_bounce(sprite* s, s32 e) {
     if (e < 30) {
@@ -33,7 +38,7 @@ f32 measure_font9(const char* str, bool total) {
 void time_over_main(u8* status, sprite* s) {
     drop_and_bounce(s, banner_elapsed(s));
     const f32 m = measure_font9(s->text, true);
-    s->scale_x = m > 580.0f ? 580.0f / m : 1.0f;
+    s->scale_x = m > WORD_ROOM ? WORD_ROOM / m : 1.0f;
     if (--s->owner_counter < 1) *status = 0;
 }
 
@@ -60,7 +65,11 @@ void fall_out_main(u8* status, sprite* s) {
 
 void bonus_word_main(u8*, sprite* s) {
     const f32 f = f32(s->owner_counter) / 30.0f;
-    s->scale_x = s->scale_y = 5.0f * (1.0f - f) + 0.8f * f;
+    s->scale_y = 5.0f * (1.0f - f) + 0.8f * f;
+    // A word too long for the screen at its resting size (Spanish) is
+    // narrowed to the room, as TIME OVER is, all the way in.
+    const f32 m = 0.8f * measure_font9(s->text, true);
+    s->scale_x = m > BONUS_WORD_ROOM ? s->scale_y * BONUS_WORD_ROOM / m : s->scale_y;
     if (s->owner_counter == 29) banner_sound(s->owner.words[0] == 1 ? 72 : 69);
     if (s->owner_counter < 30) ++s->owner_counter;
 }

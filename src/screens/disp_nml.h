@@ -74,6 +74,9 @@ void disp_nml_world_frame_draw(sprite* s);
 void disp_nml_world_text_main(u8* status, sprite* s);
 // The floor frame's stretch W: what the texts after the icon need.
 f32 disp_nml_world_frame_width();
+// The right end of the floor frame's bar on the screen, or -1 while there
+// is no frame: what lies beside it in the corner starts further right.
+f32 disp_nml_world_frame_right();
 
 // The ball a per-player sprite shows: ball p, or the current one for -1.
 struct ball;

@@ -106,6 +106,12 @@ f32 disp_nml_world_frame_width() {
     return w;
 }
 
+f32 disp_nml_world_frame_right() {
+    const sprite* s = sprite_find(DISP_NML_ID_FLOOR_FRAME);
+    if (!s) return -1.0f;
+    return s->x + disp_nml_world_frame_width() + f32(bitmap_width(FLOOR_FRAME_BITMAP));
+}
+
 void disp_nml_world_frame_draw(sprite* s) {
     const f32 bounce = s->owner.floats[3];
     const f32 icon_scale = s->owner.floats[4];

@@ -78,7 +78,21 @@ void bonus_line_draw(sprite* s) {
     }
     text_set_alpha(alpha);
     text_set_pos(s->x - 190.0f + dx, s->y - 10.0f);
+    // The line's letter font has no kana: Japanese labels take the resident
+    // font, at the size of the line's letters; the numbers keep theirs.
+    const bool japanese = banner_language() == 5;
+    if (japanese) {
+        const font_desc& letters = font_descs[s->font];
+        const font_desc& kana = font_descs[FONT_ASC_24x24];
+        text_set_font(FONT_ASC_24x24);
+        text_set_scale(s->scale_x * f32(letters.cell_width) / f32(kana.cell_width),
+                       s->scale_y * f32(letters.cell_height) / f32(kana.cell_height));
+    }
     text_draw_string(bonus_labels[line][banner_language()]);
+    if (japanese) {
+        text_set_font(s->font);
+        text_set_scale(s->scale_x, s->scale_y);
+    }
     if (t < 120) return;
     text_set_alpha(t < 150 ? 0.03333f * f32(t - 120) : fading);
     text_draw_string(s->text);

@@ -342,25 +342,43 @@ void retry_count_main(u8*, sprite* s) {
     s->outline_alpha = s->alpha;
 }
 
+// YES, NO and QUIT: their places, colours and the room each has across
+// the screen (YES and NO share a row, QUIT has one of its own).
+struct retry_item {
+    f32 x, y;
+    u8 r, g, b;
+    f32 room;
+};
+constexpr retry_item retry_items[3] = {
+    {160, 260, 140, 255, 255, 280}, {480, 260, 255, 160, 190, 280}, {320, 340, 255, 255, 255, 580}};
+constexpr f32 RETRY_ITEM_SCALE = 0.8f;
+constexpr f32 RETRY_TITLE_ROOM = 580.0f;
+
+// The chosen answer stands in its own colour and pulses gently; the others
+// are drawn at half colour. A pulse that whitens the colour would hide the
+// choice: YES is nearly white already and QUIT is white.
 void retry_item_main(u8*, sprite* s) {
     s->alpha = grow_alpha(s->alpha);
+    const retry_item& it = retry_items[std::clamp(s->owner.words[0], 0, 2)];
     const bool selected = s->owner.words[0] == mode.cursor;
-    if (mode.timer >= 1) {
-        if (selected) {
-            const u8 g = mode.timer % 4 == 0 ? 128 : 0;
-            s->add_r = s->add_g = s->add_b = g;
-        }
-        return;
-    }
-    if (!selected) {
-        s->add_r = s->add_g = s->add_b = 0;
-        return;
-    }
-    const f32 k = 0.5f * (1.0f + ang_sin(u16(frame_counter * 1024)));
-    auto pulse = [k](u8 c) { return u8(std::min(255.0f, 128.0f + f32(c) * k)); };
-    s->add_r = pulse(s->r);
-    s->add_g = pulse(s->g);
-    s->add_b = pulse(s->b);
+    const u8 half = selected ? 1 : 2;
+    s->r = u8(it.r / half);
+    s->g = u8(it.g / half);
+    s->b = u8(it.b / half);
+    u8 grey = 0;
+    if (selected && mode.timer >= 1)
+        grey = mode.timer % 4 == 0 ? 128 : 0;
+    else if (selected)
+        grey = u8(48.0f * 0.5f * (1.0f + ang_sin(u16(frame_counter * 1024))));
+    s->add_r = s->add_g = s->add_b = grey;
+}
+
+// A word narrowed to its room when it is wider there (Spanish QUIT).
+f32 fitted_scale(const char* str, u8 font, f32 scale, f32 room) {
+    text_reset();
+    text_set_font(font);
+    const f32 m = scale * text_height(str);
+    return m > room ? scale * room / m : scale;
 }
 
 sprite* retry_text(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
@@ -452,11 +470,15 @@ void screen_save_prompt_b() {
 void screen_retry() {
     const s32 lang = banner_language();
     if (sprite* s = retry_text(320, lang == 2 ? 64.0f : 50.0f, FONT_ASC_72x64, 255, 200, 0)) {
-        if (lang == 2) s->scale_x = 0.85f;
+        s->scale_x = fitted_scale(screen_retry_text[lang], FONT_ASC_72x64,
+                                  lang == 2 ? 0.85f : 1.0f, RETRY_TITLE_ROOM);
         s->main = retry_fade_main;
         sprite_set_text(s, screen_retry_text[lang]);
     }
-    if (sprite* s = retry_text(576, 98, FONT_ASC_24x24, 255, 226, 128)) {
+    // The count only where the game counts something: practice, which
+    // asks this question, has no continues.
+    const bool counted = !screen_retry_count_hook || screen_retry_count_hook() >= 0;
+    if (sprite* s = counted ? retry_text(576, 98, FONT_ASC_24x24, 255, 226, 128) : nullptr) {
         s->align = 7;
         s->scale_x = s->scale_y = 0.6666667f;
         s->flags |= TEXT_OUTLINE;
@@ -467,21 +489,19 @@ void screen_retry() {
         s->alpha = 0.0f;
         s->outline_alpha = 0.0f;
     }
-    struct item {
-        f32 x, y;
-        u8 r, g, b;
-        const char* text;
-    } const items[3] = {{160, 260, 140, 255, 255, screen_yes_text[lang]},
-                        {480, 260, 255, 160, 190, screen_no_text[lang]},
-                        {320, 340, 255, 255, 255, screen_quit_text[lang]}};
     for (s32 i = 0; i < 3; ++i) {
-        const item& it = items[i];
+        const retry_item& it = retry_items[i];
+        const char* word = i == 0 ? screen_yes_text[lang] : i == 1 ? screen_no_text[lang]
+                                                                   : screen_quit_text[lang];
         sprite* s = retry_text(it.x, it.y, FONT_ASC_72x64, it.r, it.g, it.b);
         if (!s) continue;
-        s->scale_x = s->scale_y = 0.8f;
+        s->scale_y = RETRY_ITEM_SCALE;
+        s->scale_x = fitted_scale(word, FONT_ASC_72x64, RETRY_ITEM_SCALE, it.room);
         s->owner.words[0] = i;
         s->owner_counter = 0;
         s->main = retry_item_main;
-        sprite_set_text(s, it.text);
+        sprite_set_text(s, word);
+        retry_item_main(nullptr, s);
+        s->alpha = 0.0f;
     }
 }

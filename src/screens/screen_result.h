@@ -16,7 +16,8 @@ void screen_save_prompt();
 void screen_save_prompt_b();
 void screen_retry();
 
-// The main game's count for the "RETRY?" prompt (unset: 0).
+// The main game's count for the "RETRY?" prompt (unset: 0); below 0 the
+// game counts nothing there and the prompt shows no count.
 extern s32 (*screen_retry_count_hook)();
 
 // The texts per language (0 English .. 5 Japanese).

@@ -147,6 +147,11 @@ void title_draw(sprite* s) {
     if (timer >= 121) draw_name_line(s);
 }
 
+// The bonus line at rest in its corner: its size, and its room from the
+// floor frame's bar and the screen's edge.
+constexpr f32 CORNER_SCALE = 0.3f;
+constexpr f32 CORNER_GAP = 8.0f;
+
 void bonus_line_main(u8* status, sprite* s) {
     if (s->owner.words[0] >= 1) {
         s->alpha = 0.06666f * f32(s->owner.words[0]);
@@ -160,8 +165,20 @@ void bonus_line_main(u8* status, sprite* s) {
     }
     text_reset();
     text_set_font(s->font);
-    text_set_scale(s->scale_x, s->scale_y);
-    const f32 target = 500.0f - text_width_scaled(s->text) / 2.0f;
+    text_set_scale(s->scale_y, s->scale_y);
+    f32 target = 500.0f - text_width_scaled(s->text) / 2.0f;
+    // The corner's line ends at x 500 unless the floor frame's bar (as long
+    // as the floor's name) reaches under it: then it starts just right of
+    // the bar, narrowed where the screen's edge would cut it.
+    f32 fit = 1.0f;
+    text_set_scale(CORNER_SCALE, CORNER_SCALE);
+    const f32 rest_width = text_width_scaled(s->text);
+    const f32 bar = disp_nml_world_frame_right();
+    if (bar >= 0.0f && 500.0f - rest_width < bar + CORNER_GAP) {
+        const f32 left = bar + CORNER_GAP;
+        fit = std::min(1.0f, (640.0f - CORNER_GAP - left) / rest_width);
+        target = left + rest_width * fit / 2.0f;
+    }
     const s32 timer = s->owner_counter;
     f32 k = 0.0f;
     if (timer < 120) {
@@ -173,10 +190,12 @@ void bonus_line_main(u8* status, sprite* s) {
         s->y = 300.0f + 5.0666666f * f32(d);
         s->scale_x = s->scale_y = 0.5f - 0.006666f * f32(d);
         k = f32(d) / 30.0f;
+        s->scale_x *= 1.0f + (fit - 1.0f) * k;
     } else {
         s->x = target;
         s->y = 452;
-        s->scale_x = s->scale_y = 0.3f;
+        s->scale_y = CORNER_SCALE;
+        s->scale_x = CORNER_SCALE * fit;
         k = 1.0f;
     }
     s->squeeze_x = s16(320.0f + 320.0f * k);

@@ -215,8 +215,8 @@ int pixels_near(const std::string& shots, int frame, e2e::frame_region box, int 
 }
 
 // A fall in practice costs no life: RETRY? asks, its words over the floor
-// (the yellow title at the top, YES lit on the left, NO in pink on the right,
-// QUIT in white below). YES plays the floor again, NO goes back to the stage
+// (the yellow title at the top, YES, chosen at first, in its light cyan on
+// the left, NO at half its pink on the right, QUIT at half its white below). YES plays the floor again, NO goes back to the stage
 // select, QUIT (down, then A) to the selection menu; both leave through the
 // game's end save, whose no-card screen takes an A.
 TEST(RetryPromptEndToEnd, APracticeFloorFallenFromAsksRetryAndEachAnswerTakesItsRoad) {
@@ -260,12 +260,12 @@ TEST(RetryPromptEndToEnd, APracticeFloorFallenFromAsksRetryAndEachAnswerTakesIts
             EXPECT_GT(pixels_near(r.shots, prompt_frame, {200, 20, 440, 90}, 255, 200, 0), 400);
             EXPECT_GT(e2e::count_pixels(r.shots, prompt_frame, 80, 230, 240, 300,
                                         [](int R, int G, int B) {
-                                            return R > 200 && G > 200 && B > 200;
+                                            return R >= 120 && R <= 200 && G > 230 && B > 230;
                                         }),
                       200);
-            EXPECT_GT(pixels_near(r.shots, prompt_frame, {400, 230, 560, 300}, 255, 160, 190),
+            EXPECT_GT(pixels_near(r.shots, prompt_frame, {400, 230, 560, 300}, 127, 80, 95),
                       200);
-            EXPECT_GT(pixels_near(r.shots, prompt_frame, {220, 310, 420, 370}, 255, 255, 255),
+            EXPECT_GT(pixels_near(r.shots, prompt_frame, {220, 310, 420, 370}, 127, 127, 127),
                       200);
         }
     }

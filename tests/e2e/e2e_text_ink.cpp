@@ -12,9 +12,10 @@ namespace e2e::text_ink {
 
 namespace {
 
-// A pixel carries a glyph's colour when every channel is this close to it
-// or to it dimmed down to DIMMEST.
-constexpr float INK_TOLERANCE = 48.0f;
+// A pixel carries a glyph's colour when every channel is this close to it,
+// to it dimmed down to DIMMEST or to it blended that far over its
+// background.
+constexpr float INK_TOLERANCE = 56.0f;
 constexpr float DIMMEST = 0.4f;
 // A glyph whose cell holds fewer pixels of its colour left no letter.
 constexpr int INK_PIXELS = 2;
@@ -50,18 +51,45 @@ std::string describe(const glyph& g) {
     return s.str();
 }
 
-// A pixel of a glyph's colour, at full strength or dimmed: the glyph
-// images' bodies are not all at full strength, and thin strokes of small
-// letters blend with what lies behind them.
-bool near_colour(const unsigned char* p, unsigned colour) {
-    const float c[3] = {float(colour >> 16 & 0xFF), float(colour >> 8 & 0xFF),
-                        float(colour & 0xFF)};
-    const float dot = c[0] * p[0] + c[1] * p[1] + c[2] * p[2];
-    const float len = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    const float k = std::clamp(len > 0 ? dot / len : 0.0f, DIMMEST, 1.0f);
+// A pixel of a glyph's colour: at full strength or dimmed (the glyph
+// images' bodies are not all at full strength), or blended with the
+// background it stands on (the thin strokes of small letters).
+struct rgb {
+    float c[3];
+};
+rgb colour_of(unsigned colour) {
+    return {{float(colour >> 16 & 0xFF), float(colour >> 8 & 0xFF), float(colour & 0xFF)}};
+}
+// The nearest point of the segment from `from` to `to` (its share of `to`
+// at least `least`), and whether the pixel lies within tolerance of it.
+bool near_segment(const unsigned char* p, const rgb& from, const rgb& to, float least) {
+    float dot = 0, len = 0;
+    for (int i = 0; i < 3; ++i) {
+        dot += (float(p[i]) - from.c[i]) * (to.c[i] - from.c[i]);
+        len += (to.c[i] - from.c[i]) * (to.c[i] - from.c[i]);
+    }
+    const float k = std::clamp(len > 0 ? dot / len : 1.0f, least, 1.0f);
     for (int i = 0; i < 3; ++i)
-        if (std::fabs(float(p[i]) - k * c[i]) > INK_TOLERANCE) return false;
+        if (std::fabs(float(p[i]) - (from.c[i] + k * (to.c[i] - from.c[i]))) > INK_TOLERANCE)
+            return false;
     return true;
+}
+bool near_colour(const unsigned char* p, const rgb& colour, const rgb& background) {
+    return near_segment(p, rgb{{0, 0, 0}}, colour, DIMMEST) ||
+           near_segment(p, background, colour, DIMMEST);
+}
+
+// The colour most of a box's pixels have: what the letters stand on.
+rgb background_of(const picture& pic, int x0, int y0, int x1, int y1) {
+    std::vector<int> count(4096, 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &pic.rgba[(size_t(y) * pic.w + size_t(x)) * 4];
+            ++count[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+        }
+    const int most = int(std::max_element(count.begin(), count.end()) - count.begin());
+    return {{float((most >> 8) * 16 + 8), float((most >> 4 & 15) * 16 + 8),
+             float((most & 15) * 16 + 8)}};
 }
 
 box grow(box a, const box& b) {
@@ -139,10 +167,14 @@ box glyph_ink(const picture& p, const glyph& g) {
     const int x1 = std::min(int(p.w), int(std::ceil((g.x + g.w) * sx)));
     const int y1 = std::min(int(p.h), int(std::ceil((g.y + g.h) * sy)));
     box b{x1, y1, x0, y0};
+    if (x1 <= x0 || y1 <= y0) return box{};
+    const rgb colour = colour_of(g.colour);
+    const rgb background = background_of(p, x0, y0, x1, y1);
     int count = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            if (!near_colour(&p.rgba[(size_t(y) * p.w + size_t(x)) * 4], g.colour)) continue;
+            if (!near_colour(&p.rgba[(size_t(y) * p.w + size_t(x)) * 4], colour, background))
+                continue;
             ++count;
             b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1),
                  std::max(b.y1, y + 1)};

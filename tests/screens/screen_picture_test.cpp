@@ -243,8 +243,9 @@ const screen_case floor_screens[] = {
      20,
      {{"the question", 200, 200, 440, 232, COLOUR, 239, 154, 0, 50},
       {"NO, not chosen", 344, 250, 424, 280, COLOUR, 127, 127, 0, 30}}},
-    // RETRY? in (255, 200, 0) at the top; YES, not chosen, in
-    // (140, 255, 255) on the left; NO, chosen, on the right.
+    // RETRY? in (255, 200, 0) at the top; YES, not chosen, at half its
+    // (140, 255, 255) on the left; NO, chosen, on the right; QUIT, not
+    // chosen, at half its white below.
     {"retry",
      [] {
          screen_retry_count_hook = [] { return 3; };
@@ -253,8 +254,9 @@ const screen_case floor_screens[] = {
      },
      40,
      {{"RETRY? at the top", 200, 20, 440, 80, COLOUR, 255, 200, 0, 100},
-      {"YES on the left", 100, 240, 220, 280, COLOUR, 140, 255, 255, 50},
-      {"NO on the right", 420, 240, 540, 280, ANY, 0, 0, 0, 1}}},
+      {"YES on the left", 100, 240, 220, 280, COLOUR, 70, 127, 127, 50},
+      {"NO on the right", 420, 240, 540, 280, ANY, 0, 0, 0, 1},
+      {"QUIT below", 220, 310, 420, 370, COLOUR, 127, 127, 127, 50}}},
     // Tick 220: the stage score line in red (a kind-2 goal) at y 138,
     // the warp line's label in (0, 192, 255), the time line's in yellow,
     // the total's in orange, its flash off (sin(160 x 640) < 0).

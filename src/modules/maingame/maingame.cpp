@@ -43,9 +43,10 @@ s32 maingame_next_stage() {
 
 // The count the "RETRY?" prompt shows: the continues the player has left,
 // as the continue offer counts them (the lives word is -1 until a game's
-// first floor has placed its ball).
+// first floor has placed its ball). Practice, the game that asks RETRY?,
+// has no continues: there it counts nothing.
 s32 maingame_retry_count() {
-    return otakara_left_of_5();
+    return mode.game_kind == GAME_KIND_PRACTICE ? -1 : otakara_left_of_5();
 }
 
 // A floor's time limit when the mode asks the module for it (a story
