@@ -3,6 +3,7 @@
 // script, holding the last one; the X server's own screen then shows the
 // very picture the game wrote as that frame's PNG. Skipped, saying why, on a
 // machine without Xvfb.
+#include "e2e/e2e_run.h"
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
@@ -32,14 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
+using e2e::PATIENCE;
 
 constexpr u32 SCREEN_W = 640, SCREEN_H = 480; // the window's size: it fills the screen
-
-// How long a wait on the game, the X server or the window manager may last.
-// Each wait ends as soon as what it waits for comes, so only a run that
-// never gets there waits this long; a sanitized game starting on two cores
-// that other suites keep busy takes many times what it takes alone.
-constexpr std::chrono::seconds PATIENCE(300);
 
 std::string find_on_path(const char* name) {
     const char* path = std::getenv("PATH");
@@ -287,10 +283,13 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
     ASSERT_EQ(x_failed, "");
 
     child game;
+    // The card the game finds by default is in the test's folder (its
+    // XDG_DATA_HOME), never the user's nor one another suite's game uses.
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "100", "--hold",
                             "--input", script.string(), "--shots", shots.string(), "--shot-frames",
                             "98-99", "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, PATIENCE)) << out;
 
@@ -354,7 +353,8 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "150", "--hold",
                             "--fullscreen", "--shots", shots.string(), "--shot-frames", "149",
                             "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 150 ", &out, PATIENCE)) << out;
     u32 w = 0, h = 0;
@@ -408,7 +408,8 @@ TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
     child game;
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "2", "--hold",
                             "--scale", "5", "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 2 ", &out, PATIENCE)) << out;
     EXPECT_NE(out.find("kovir: --scale 5 would not fit the screen (1400 x 1000); the window "
