@@ -2,8 +2,10 @@
 # CTest file that runs the binary's test suites: one process per suite (or
 # per batch of short suites) rather than per test: starting a sanitizer
 # binary that links the whole game costs far more than most tests, and a
-# suite's shared fixture is then set up once. Variables: BINARY, NAME (prefix of the test names),
-# CTEST_FILE, WORKDIR, SOURCE_DIR, COSTS (the file of suite costs).
+# suite's shared fixture is then set up once. Each is labelled with the
+# binary's folder (`ctest -L e2e` runs the end-to-end suites). Variables:
+# BINARY, NAME (prefix of the test names), CTEST_FILE, WORKDIR, SOURCE_DIR,
+# COSTS (the file of suite costs).
 cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 execute_process(COMMAND ${BINARY} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKDIR}
@@ -54,7 +56,8 @@ function(emit_test test filter cost)
            "add_test([==[${test}]==] [==[${BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
            "set_tests_properties([==[${test}]==] PROPERTIES"
            " WORKING_DIRECTORY [==[${WORKDIR}]==]"
-           " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost})\n")
+           " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost}"
+           " LABELS [==[${NAME}]==])\n")
     set(out "${out}" PARENT_SCOPE)
 endfunction()
 

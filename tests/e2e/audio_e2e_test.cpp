@@ -72,7 +72,7 @@ TEST(AudioEndToEnd, ARunKilledMidwayLeavesAWavThatReadsBackWhole) {
     // The kill comes when the file holds two seconds of samples, however
     // slowly the run goes: by then the header has been brought up to date
     // at least at the one-second mark. A run that never gets there (it
-    // stopped early) is killed after two minutes and fails below.
+    // stopped early) is killed after e2e::PATIENCE and fails below.
     constexpr u32 SECOND = 48000 * 4;
     const std::string wav = "'" + wav_path.string() + "'";
     const std::string command =
@@ -81,7 +81,8 @@ TEST(AudioEndToEnd, ARunKilledMidwayLeavesAWavThatReadsBackWhole) {
         " >/dev/null 2>&1 & pid=$!; n=0; "
         "while [ $(stat -c %s " +
         wav + " 2>/dev/null || echo 0) -lt " + std::to_string(44 + 2 * SECOND) +
-        " ] && [ $n -lt 2400 ] && kill -0 $pid 2>/dev/null; "
+        " ] && [ $n -lt " + std::to_string(e2e::PATIENCE.count() * 20) +
+        " ] && kill -0 $pid 2>/dev/null; "
         "do sleep 0.05; n=$((n + 1)); done; kill -KILL $pid; wait $pid";
     const int status = std::system(command.c_str());
     // The run was still going when it was killed.

@@ -1,9 +1,9 @@
 // The executable boots the demo disc headless, shows the start-up picture and
 // settles in the attract mode's first logo.
+#include "e2e/e2e_run.h"
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
-#include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -11,24 +11,13 @@
 
 namespace {
 
-std::string run(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 512> buf;
-    while (fgets(buf.data(), buf.size(), p))
-        out += buf.data();
-    *status = pclose(p);
-    return out;
-}
-
 TEST(BootEndToEnd, TwentyFramesHeadless) {
     test_support::temp_dir shots;
-    int status = -1;
-    std::string out = run(std::string(KOVIR_BINARY) + " --disc " + KOVIR_DEMO_DISC +
-                              " --headless --frames 20 --shots " + shots.path().string() + " 2>&1",
-                          &status);
-    ASSERT_EQ(status, 0) << out;
+    const e2e::run_result r = e2e::run_kovir(std::string("--disc ") + KOVIR_DEMO_DISC +
+                                             " --headless --frames 20 --shots " +
+                                             shots.path().string());
+    const std::string& out = r.output;
+    ASSERT_EQ(r.exit_code, 0) << out;
     // Eleven frames of boot, then nine of the main loop at two ticks each;
     // the run stops as the last frame is shown, before the frame's end
     // counts its second tick.

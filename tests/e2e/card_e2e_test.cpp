@@ -165,7 +165,8 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
         c.make(root);
         const auto before = test_support::file_tree(root);
         const e2e::run_result r =
-            e2e::run_shell("timeout -k 5 60 env KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
+            e2e::run_shell("timeout -k 5 " + std::to_string(e2e::PATIENCE.count()) +
+                           " env KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
                            " " + RUN + " --card " + root.string() + " 2>&1");
         EXPECT_EQ(r.exit_code, 0) << r.output; // 124 when the run had to be stopped
         EXPECT_NE(r.output.find("kovir: " + (root / c.path).string() + c.reason), std::string::npos)

@@ -542,7 +542,7 @@ TEST(CommandLineEndToEnd, AnOutputHardLinkedToASaveOrTheDiscReplacesOnlyItsName)
 }
 
 // Runs kovir (after the shell text env) with its output into out; once the
-// file ready exists, sends it signal and waits for its end. Two minutes in
+// file ready exists, sends it signal and waits for its end. e2e::PATIENCE in
 // all at most, then it is killed: a run that does not stop fails the test
 // rather than hanging it. With burst, the signal is followed at once by the
 // other stop signals and, a moment later, by itself again (as timeout sends
@@ -569,7 +569,7 @@ e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
         posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + e2e::PATIENCE;
     int status = 0;
     bool ended = false;
     bool signalled = false;
@@ -796,7 +796,7 @@ TEST(CommandLineEndToEnd, AnInputPipeWithoutAWriterNeverHoldsTheStart) {
     // it open to read: a writer's open fails until then).
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto end = std::chrono::steady_clock::now() + e2e::PATIENCE;
         int fd = -1;
         while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
                std::chrono::steady_clock::now() < end)

@@ -4,10 +4,18 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// How long a test waits on a run (or the X server, or a window manager) for
+// what it looks for: a line said, a file written, the run's end. Each wait
+// ends as soon as that comes, so only a run that never gets there waits this
+// long; a sanitized game on two cores that other suites keep busy takes many
+// times what it takes alone.
+constexpr std::chrono::seconds PATIENCE(300);
 
 struct run_result {
     int exit_code = -1; // -1 when it did not exit normally

@@ -10,9 +10,27 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace e2e {
+
+namespace {
+
+// The writers gather the card from this process's game records (the
+// story's progress, the settings, the system image) and put them back after:
+// two threads writing cards at once mix their records, and the card then
+// holds another's progress, or none, now and then. Tests write their cards
+// on the test's own thread, before the runs they start beside it.
+bool on_the_test_thread(std::string* why) {
+    if (gettid() == getpid()) return true;
+    *why = "a card is written from another thread than the test's: the writer uses the game's "
+           "records of this process";
+    ADD_FAILURE() << *why;
+    return false;
+}
+
+} // namespace
 
 std::vector<u8> card_system_file(const std::filesystem::path& cards) {
     const char* sys = mc_file_table[MC_KIND_SYSTEM].dir;
@@ -55,11 +73,13 @@ card_numbers card_numbers_on(const std::filesystem::path& cards) {
 
 bool write_system_card(const std::filesystem::path& cards, const std::function<void()>& change,
                        std::string* why) {
+    if (!on_the_test_thread(why)) return false;
     return memcard_write_system_card((cards / "card0").string(), change, why);
 }
 
 bool write_story_card(const std::filesystem::path& cards, int worlds_done,
                       std::initializer_list<int> entries, std::string* why) {
+    if (!on_the_test_thread(why)) return false;
     return memcard_write_story_card((cards / "card0").string(), worlds_done,
                                     std::vector<int>(entries), why);
 }

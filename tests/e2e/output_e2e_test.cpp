@@ -147,7 +147,7 @@ TEST(TraceOutputEndToEnd, EachTraceLineReachesItsFileAsItHappens) {
         const std::regex first(std::string(R"(kovir: tick \d+ )") + row.line + ".*\n");
         bool seen = false, ended = false;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto deadline = std::chrono::steady_clock::now() + e2e::PATIENCE;
         while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ended = waitpid(pid, &status, WNOHANG) == pid;

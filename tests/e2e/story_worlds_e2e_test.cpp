@@ -335,25 +335,30 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
     const std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK);
     struct outcome {
         e2e::run_result r;
-        std::string card_why;
         std::vector<u8> file;
         bool shot_written = false;
     };
-    auto run = [&pads](const ending& e) {
+    // Each run on a card of its own, written here: the writer uses the
+    // game's records of this process, which the runs' threads must not
+    // share.
+    test_support::temp_dir dirs[std::size(endings)];
+    for (const test_support::temp_dir& d : dirs) {
+        std::string why;
+        ASSERT_TRUE(e2e::write_story_card(d.path() / "cards", 0, {0}, &why)) << why;
+    }
+    auto run = [&pads](const ending& e, const std::filesystem::path& dir) {
         outcome o;
-        test_support::temp_dir dir;
-        const std::filesystem::path cards = dir.path() / "cards";
-        if (!e2e::write_story_card(cards, 0, {0}, &o.card_why)) return o;
+        const std::filesystem::path cards = dir / "cards";
         const int frame = int(frame_of(e.last_tick));
         if (!e.kill) {
             o.r = run_on_card(cards, pads, unsigned(frame) + 1, " --dip DEBUG");
         } else {
-            const std::filesystem::path shots = dir.path() / "shots";
+            const std::filesystem::path shots = dir / "shots";
             std::filesystem::create_directories(shots);
-            const std::string script = e2e::write_script(dir.path().string(), pads);
+            const std::string script = e2e::write_script(dir.string(), pads);
             char shot[32];
             std::snprintf(shot, sizeof shot, "/frame_%06d.png", frame);
-            const std::string out = (dir.path() / "out.txt").string();
+            const std::string out = (dir / "out.txt").string();
             const e2e::run_result k = e2e::run_shell(
                 "KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
                 " --disc " KOVIR_DEMO_DISC
@@ -376,12 +381,11 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
         return o;
     };
     std::vector<std::future<outcome>> runs;
-    for (const ending& e : endings)
-        runs.push_back(std::async(std::launch::async, run, e));
+    for (size_t i = 0; i < std::size(endings); ++i)
+        runs.push_back(std::async(std::launch::async, run, endings[i], dirs[i].path()));
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(endings[i].name);
         const outcome o = runs[i].get();
-        ASSERT_TRUE(o.card_why.empty()) << o.card_why;
         ASSERT_EQ(o.r.exit_code, 0) << o.r.output;
         if (endings[i].kill) {
             // Killed, it wrote none of its trace; its frame came after the

@@ -3,6 +3,7 @@
 // script, holding the last one; the X server's own screen then shows the
 // very picture the game wrote as that frame's PNG. Skipped, saying why, on a
 // machine without Xvfb.
+#include "e2e/e2e_run.h"
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
+using e2e::PATIENCE;
 
 constexpr u32 SCREEN_W = 640, SCREEN_H = 480; // the window's size: it fills the screen
 
@@ -143,6 +145,19 @@ struct child {
     }
 };
 
+// Whether a thread of the process has that name (as pthread_setname_np
+// gave it, in /proc/PID/task/TID/comm).
+bool has_thread(pid_t pid, const std::string& name) {
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && it != end; it.increment(error)) {
+        std::ifstream comm(it->path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
+    return false;
+}
+
 u32 be32(const std::vector<u8>& b, size_t at) {
     return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | u32(b[at + 3]);
 }
@@ -214,7 +229,7 @@ struct x_server {
         child reader; // reads the pipe through the same helper
         reader.out = display_pipe[0];
         fcntl(reader.out, F_SETFL, O_NONBLOCK);
-        if (!reader.wait_for("\n", &number, std::chrono::seconds(30)))
+        if (!reader.wait_for("\n", &number, PATIENCE))
             return "Xvfb gave no display number";
         display = ":" + number.substr(0, number.find('\n'));
         return "";
@@ -233,7 +248,7 @@ int screen_settles(const x_server& x, u32 w, u32 h, int tolerance, std::vector<u
                    Measure measure) {
     int difference = 256;
     std::string why;
-    const auto end = clock_type::now() + std::chrono::seconds(20);
+    const auto end = clock_type::now() + PATIENCE;
     while (difference > tolerance && clock_type::now() < end) {
         *screen = read_screen(x.screen_file, w, h, &why);
         if (screen->empty()) return 256;
@@ -268,12 +283,15 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
     ASSERT_EQ(x_failed, "");
 
     child game;
+    // The card the game finds by default is in the test's folder (its
+    // XDG_DATA_HOME), never the user's nor one another suite's game uses.
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "100", "--hold",
                             "--input", script.string(), "--shots", shots.string(), "--shot-frames",
                             "98-99", "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
-    ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, std::chrono::seconds(300))) << out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, PATIENCE)) << out;
 
     u32 w = 0, h = 0;
     std::vector<u8> frame, before;
@@ -299,7 +317,7 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
 
     // A terminate signal ends the held run as closing the window does, its
     // exit code saying what stopped it.
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
+    EXPECT_EQ(game.stop(SIGTERM, PATIENCE, &out), 128 + SIGTERM) << out;
 }
 
 // The 640 x 480 frame as a screen of sw x sh shows it in full screen: scaled
@@ -335,9 +353,10 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "150", "--hold",
                             "--fullscreen", "--shots", shots.string(), "--shot-frames", "149",
                             "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
-    ASSERT_TRUE(game.wait_for("kovir: frames 150 ", &out, std::chrono::seconds(300))) << out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 150 ", &out, PATIENCE)) << out;
     u32 w = 0, h = 0;
     std::vector<u8> frame;
     std::string why;
@@ -374,7 +393,7 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
             for (int c = 0; c < 3; ++c)
                 bar = std::max(bar, int(screen[(size_t(y) * W + xx) * 4 + c]));
     EXPECT_EQ(bar, 0);
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
+    EXPECT_EQ(game.stop(SIGTERM, PATIENCE, &out), 128 + SIGTERM) << out;
 }
 
 // A scale whose window the screen cannot hold opens at the largest that fits,
@@ -389,14 +408,15 @@ TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
     child game;
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "2", "--hold",
                             "--scale", "5", "--seed", "1"},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "XDG_DATA_HOME=" + dir.path().string()}));
     std::string out;
-    ASSERT_TRUE(game.wait_for("kovir: frames 2 ", &out, std::chrono::seconds(300))) << out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 2 ", &out, PATIENCE)) << out;
     EXPECT_NE(out.find("kovir: --scale 5 would not fit the screen (1400 x 1000); the window "
                        "opens at scale 2 (1280 x 960)"),
               std::string::npos)
         << out;
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
+    EXPECT_EQ(game.stop(SIGTERM, PATIENCE, &out), 128 + SIGTERM) << out;
 }
 
 // The game in the X server's window from the attract, its sound written to
@@ -436,14 +456,14 @@ TEST(WindowEndToEnd, TheDisplayGoingAwayEndsTheRunWithExitOne) {
         return error ? 0 : size;
     };
     std::string out;
-    const auto end = clock_type::now() + std::chrono::seconds(300);
+    const auto end = clock_type::now() + PATIENCE;
     while (wav_size() < TWO_SECONDS && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1)); // and collects what it says
     ASSERT_GE(wav_size(), TWO_SECONDS) << out;
     std::string x_out;
-    x.x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+    x.x.stop(SIGTERM, PATIENCE, &x_out);
 
-    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 1) << out;
+    EXPECT_EQ(game.wait_exit(PATIENCE, &out), 1) << out;
     const std::string line = "kovir: the display went away\n";
     const size_t said = out.find(line);
     EXPECT_NE(said, std::string::npos) << out;
@@ -488,7 +508,7 @@ void act_on_window(const std::string& tool, const x_server& x, const std::string
 // The game's window as the X server knows it, once it is there: the first
 // window of the game's name is the one it keeps.
 std::string game_window(const std::string& tool, const x_server& x) {
-    const auto end = clock_type::now() + std::chrono::seconds(60);
+    const auto end = clock_type::now() + PATIENCE;
     for (;;) {
         const std::string found = xdotool(tool, x, "search --name '^kovir$'");
         if (!found.empty() && std::isdigit(static_cast<unsigned char>(found[0])))
@@ -548,7 +568,7 @@ struct window_manager {
         if (!wm.start({openbox, "--startup", "touch " + ready.string()},
                       {"DISPLAY=" + x.display}))
             return "openbox did not start";
-        const auto end = clock_type::now() + std::chrono::seconds(30);
+        const auto end = clock_type::now() + PATIENCE;
         while (!fs::exists(ready)) {
             if (clock_type::now() > end) return "openbox never became ready";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -570,15 +590,15 @@ void destroy_the_window(const std::string& tool, const x_server& x, const fs::pa
     ASSERT_NE(window, "");
     std::string out;
     const uintmax_t wanted = 44 + uintmax_t(seconds * 48000) * 4;
-    const auto end = clock_type::now() + std::chrono::seconds(300);
+    const auto end = clock_type::now() + PATIENCE;
     while (size_of(wav) < wanted && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
     ASSERT_GE(size_of(wav), wanted) << out;
     act_on_window(tool, x, "windowclose " + window);
 
-    // Within a minute, with no signal sent: a run that waits for ever on
-    // the display fails here, where it used to hang.
-    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 0) << out;
+    // By itself, with no signal sent: a run that waits for ever on the
+    // display fails here, where it used to hang.
+    EXPECT_EQ(game.wait_exit(PATIENCE, &out), 0) << out;
     const std::string line = "kovir: the window went away (another program destroyed it); the "
                              "run ends as when it is closed\n";
     const size_t said = out.find(line);
@@ -644,13 +664,13 @@ TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
     child game;
     ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
     std::string out;
-    const auto end = clock_type::now() + std::chrono::seconds(300);
+    const auto end = clock_type::now() + PATIENCE;
     while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
     ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
     kill(x.x.pid, SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int code = game.stop(SIGTERM, std::chrono::seconds(30), &out);
+    const int code = game.stop(SIGTERM, PATIENCE, &out);
     kill(x.x.pid, SIGCONT);
     EXPECT_EQ(code, 128 + SIGTERM) << out;
     EXPECT_NE(out.find("kovir: the window did not close within 3 seconds (the display does not "
@@ -669,9 +689,14 @@ TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
     child waiting;
     ASSERT_TRUE(start_recorded(waiting, x, {"--no-card"}, dir.path() / "second.wav",
                                dir.path() / "second.txt"));
+    // The signal once the opening waits, however long the start before it
+    // takes: the game watches its opening from a thread of its own.
     std::string said;
-    waiting.wait_for("\n\n", &said, std::chrono::seconds(2));
-    const int opening = waiting.stop(SIGTERM, std::chrono::seconds(30), &said);
+    const auto opened = clock_type::now() + PATIENCE;
+    while (!has_thread(waiting.pid, "kovir-watch") && clock_type::now() < opened)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(has_thread(waiting.pid, "kovir-watch")) << "the window's opening never began";
+    const int opening = waiting.stop(SIGTERM, PATIENCE, &said);
     kill(x.x.pid, SIGCONT);
     EXPECT_EQ(opening, 128 + SIGTERM) << said;
     EXPECT_NE(said.find("kovir: a stop signal came while the window was opening; the run ends "
@@ -710,11 +735,11 @@ TEST(WindowEndToEnd, TheDisplayGoingAwayDuringASaveLeavesTheSaveOnTheCard) {
                             "SDL_VIDEODRIVER=x11"},
                            -1, true));
     std::string out;
-    ASSERT_TRUE(game.wait_for(" card phase 0 step 24 ", &out, std::chrono::seconds(300))) << out;
+    ASSERT_TRUE(game.wait_for(" card phase 0 step 24 ", &out, PATIENCE)) << out;
     std::string x_out;
-    x.x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+    x.x.stop(SIGTERM, PATIENCE, &x_out);
 
-    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 1) << out;
+    EXPECT_EQ(game.wait_exit(PATIENCE, &out), 1) << out;
     EXPECT_NE(out.find("kovir: the display went away"), std::string::npos) << out;
     EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
@@ -819,7 +844,7 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
               0)
         << "mapped again, the window is not drawn whole";
 
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
+    EXPECT_EQ(game.stop(SIGTERM, PATIENCE, &out), 128 + SIGTERM) << out;
     const u32 frames = closing_frames(out);
     ASSERT_GT(frames, 0u) << out;
     const size_t shown = expect_outputs_whole(wav, pacing, frames);
