@@ -217,8 +217,8 @@ f32 bg_bub2_bubble_fade(f32 d);
 void bg_bub2_cloth_main(bg_bub2_laundry& item);
 // The laundry's joint matrices into the scratch, handed to the model.
 void bg_bub2_cloth_matrices(const bg_bub2_laundry& item);
-// Layer hooks of the bubbles and the spring (kept, never called by our
-// one-stage graphics layer). The bubbles': the bubble model's second
+// Layer hooks of the bubbles and the spring (the model display runs them
+// for each mesh of the draws they are installed around). The bubbles': the bubble model's second
 // texture laid over the drawn bubble as the view sees it, slid sideways by
 // the bubble's shift. The spring's: two stages of the caustic texture.
 void bg_bub2_bubble_tex_hook(void* record);

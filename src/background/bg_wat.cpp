@@ -1,7 +1,7 @@
 // The water world: the surface overhead scrolls its texture, two layers of
-// caustics and a flickering depth gradient follow the light (their layer
-// hooks are stored for the stage and the flagged scenery), and the wrecks
-// send up bubbles.
+// caustics and a flickering depth gradient follow the light (layer hooks
+// the model display runs over the stage and the flagged scenery), and the
+// wrecks send up bubbles.
 #include "background/bg_weather.h"
 #include "background/bg_worlds.h"
 #include "effect/effect.h"

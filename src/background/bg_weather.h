@@ -59,8 +59,8 @@ void bg_bill_exit();
 u8 bg_bill_object_cb(s32 row, bg_object* object);
 void bg_bill_setup(bg_bill_work* w);
 void bg_bill_draw_shine(bg_bill_work* w, u32 mask);
-// The layer hook of the reflections (kept by the model display, never
-// called by our one-stage graphics layer).
+// The layer hook of the reflections (the model display runs it for each
+// mesh of the reflections' draws).
 void bg_bill_shine_hook(void* record);
 
 // Type 3: the underwater world's scrolling surface, its light patterns and
@@ -95,10 +95,11 @@ u8 bg_wat_object_cb(s32 row, bg_object* object);
 u8 bg_wat_model_cb(s32 row, gma_entry* entry);
 // The start of each view: the per-view copies of the light matrices.
 void bg_wat_view_hook();
-// The light layer hooks (stored, never called by our one-stage graphics
-// layer): each binds its maps, loads its texture matrices, sets the
-// coordinate generation and stage order of its layers (the one-stage layer
-// keeps what stage 0 takes) and advances the material set-up record.
+// The light layer hooks (the model display runs the stage's and the
+// object's for each mesh they reach; nothing draws with the third): each
+// binds its maps, loads its texture matrices, sets the coordinate
+// generation and stage order of its layers (render/material_layers.h
+// catches them as passes) and advances the material set-up record.
 void bg_wat_light_hook(void* record);
 void bg_wat_layers(void* record);
 void bg_wat_stage_hook(void* record);

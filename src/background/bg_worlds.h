@@ -10,6 +10,7 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "render/material_layers.h"
 #include "world/view_frustum.h"
 
 struct texture_object;
@@ -139,19 +140,8 @@ bg_mst_work* bg_mst_work_of();
 void bg_mst_init();
 void bg_mst_main();
 void bg_mst_draw();
-// The material set-up record a layer hook advances: a fresh-material byte,
-// then the running counts of texture stages, coordinates, texture-matrix
-// ids (in steps of 3), maps, post-transform ids and two more.
-struct bg_material_record {
-    u8 fresh;
-    u8 pad[3];
-    u32 stages;
-    u32 coords;
-    u32 matrix_ids;
-    u32 maps;
-    u32 post_ids;
-    u32 extra[2];
-};
+// The material set-up record a layer hook advances (render/material_layers.h).
+using bg_material_record = material_setup;
 // Where a layer's texture coordinates come from: the vertex position or
 // its first texture coordinate.
 enum : u32 {
@@ -162,9 +152,8 @@ enum : u32 {
 // loaded as its texture matrix and its coordinates generated from source
 // through it without a post transform; the record moves on by the stage.
 void bg_material_layer(bg_material_record& r, const texture_object* map, const mtx& m, u32 source);
-// The layer hook of the islands' water (kept by the model display, never
-// called by our one-stage graphics layer): advances the set-up record by
-// its two stages.
+// The layer hook of the islands' water: advances the set-up record by its
+// two stages.
 void bg_mst_water_tex_hook(void* record);
 
 // Type 10: the starry bonus room.

@@ -28,7 +28,9 @@ void send_params() {
 }
 
 void send_templates() {
-    bool with_st = gx->vu1_column != 1;
+    // Lists of position and normal alone carry no coordinates, but a
+    // material layer generates them from the position.
+    bool with_st = gx->vu1_column != 1 || (gx->prim_attr & GX_PRIM_TEXTURE);
     u32 nreg = with_st ? 3 : 2;
     u64 regs = with_st ? u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8
                        : u64(GS_RGBAQ) | u64(GS_XYZF2) << 4;

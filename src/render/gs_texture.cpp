@@ -4,6 +4,7 @@
 #include "core/util/util_report.h"
 #include "platform/ee/ee_memory.h"
 #include "render/gs_tex_cache.h"
+#include "render/material_layers.h"
 #include "render/qeload_format.h"
 
 #include <cstdio>
@@ -142,6 +143,7 @@ void GsTexObjInitVram(texture_object* obj, void* image, u32 w, u32 h, u32 format
 }
 
 void GsTexBind(const texture_object* obj) {
+    if (material_layers_bind(obj)) return;
     if (entry_of(obj)) GsTexCacheLoad(cache(), obj->cache_id, 0);
 }
 

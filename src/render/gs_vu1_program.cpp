@@ -15,8 +15,10 @@ constexpr u16 columns_of_kind[GS_VU1_KINDS] = {
     0x02f4, // kinds 1 and 2: columns 2, 4, 5, 6, 7, 9
     0x02f4,
     0x06fe, // kind 3: columns 1-7, 9, 10
-    0x0014, // kinds 4 and 5: columns 2, 4
-    0x0014,
+    0x0014, // kind 4: columns 2, 4
+    // Kind 5 generates from the position, which every column has: a
+    // material layer lays its picture over meshes of any attributes.
+    0x1fff,
 };
 
 constexpr bool has_program(u32 row, u32 column) {

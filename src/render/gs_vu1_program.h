@@ -17,7 +17,7 @@ struct alignas(16) gs_vu1_block {
 constexpr u32 GS_VU1_COLUMNS = 13;
 constexpr u32 GS_VU1_ROWS = 12;
 constexpr u32 GS_VU1_KINDS = 6;
-constexpr u32 GS_VU1_BLOCKS = 76;
+constexpr u32 GS_VU1_BLOCKS = 98;
 
 // Input-area layouts: base in the low half, double-buffer offset in the high.
 constexpr u32 GS_VU1_LAYOUT_A = 0x01ba008c;

@@ -3,6 +3,7 @@
 // does not change, and otherwise stores the hardware image and marks a bit.
 #include "render/gs_vu1_program.h"
 #include "render/gx_state.h"
+#include "render/material_layers.h"
 
 #include "platform/gs/gs_regs.h"
 
@@ -263,7 +264,7 @@ void GsSetColorRegB(u32 id, u32 rgba) {
 }
 
 void GXSetTevOrder(u32 stage, u32 coord, u32 map) {
-    (void)coord;
+    if (material_layers_order(stage, coord, map)) return;
     if (stage != 0) return;
     bool on = map != 255;
     bool was_on = (gx->prim_attr & GX_PRIM_TEXTURE) != 0;
@@ -277,12 +278,22 @@ void GXSetTevOrder(u32 stage, u32 coord, u32 map) {
 }
 
 void GsSetTexGenMtx(u32 coord, u32 texmtx, u32 normalize, u32 posttexmtx) {
+    if (material_layers_texgen(coord, texmtx, normalize, posttexmtx)) return;
     if (coord == 0) gx->texgen_kind = 5;
     if (texmtx == cache.texgen_mtx) return;
     cache.texgen_mtx = texmtx;
     gx->tex_slot = (texmtx - 30) / 3;
     gx->post_slot = normalize ? (posttexmtx - 64) / 3 : 0xffffffff;
     gx->dirty |= GX_DIRTY_MATRICES;
+}
+
+void GsSetLayerTexGen(u32 kind, u32 texmtx, u32 posttexmtx) {
+    gx->texgen_kind = kind;
+    gx->tex_slot = (texmtx - 30) / 3;
+    gx->post_slot = posttexmtx >= 64 && posttexmtx <= 76 ? (posttexmtx - 64) / 3 : 0xffffffff;
+    gx->dirty |= GX_DIRTY_MATRICES;
+    // The next generator call sends its state whatever it names.
+    cache.texgen_mtx = 0xffffffff;
 }
 
 // Both mark what the material set-up has always marked, and also the

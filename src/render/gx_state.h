@@ -260,6 +260,9 @@ inline void GsSetTestFlag(u32 stage, u32 coord, u32 map, u32) {
     GXSetTevOrder(stage, coord, map);
 }
 void GsSetTexGenMtx(u32 coord, u32 texmtx, u32 normalize, u32 posttexmtx);
+// A material layer's generator set at once: the back end's kind, the
+// texture matrix id and the post-transform id (none outside 64-76).
+void GsSetLayerTexGen(u32 kind, u32 texmtx, u32 posttexmtx);
 // The model display's material constants: the model alpha word (vertex
 // alpha x word / 255 for coloured columns while the switch is on) and its
 // switch.

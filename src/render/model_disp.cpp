@@ -92,6 +92,7 @@ bool visible(gcmf_model* model) {
 // Puts the library back to the live block after a replay.
 void restore_library(bool entry_had_tex_mtx) {
     qedisp_set_mesh_hook(model_disp.mesh_hook);
+    qedisp_set_material_hook(model_disp.material_hook);
     const f32* c = model_disp.colour;
     qedisp_set_material_rgba(c[0], c[1], c[2], c[3]);
     const f32* a = model_disp.ambient;
@@ -114,6 +115,7 @@ void replay(ot_request* request, void (*draw)(gcmf_model*)) {
     qedisp_set_ambient(e->ambient[0], e->ambient[1], e->ambient[2], e->ambient[3]);
     GXSetZMode(e->z_enable, e->z_func, e->z_update);
     qedisp_set_mesh_hook(e->mesh_hook);
+    qedisp_set_material_hook(e->material_hook);
     qedisp_set_cull_flip(e->cull_flip);
     qedisp_force_blend(e->blend_forced, e->blend_src, e->blend_dst);
     if (!e->mesh_hook)
@@ -299,6 +301,7 @@ void model_disp_set_light_group(s32 group) {
 model_material_hook model_disp_set_material_hook(model_material_hook hook) {
     model_material_hook previous = model_disp.material_hook;
     model_disp.material_hook = hook;
+    qedisp_set_material_hook(hook);
     return previous;
 }
 

@@ -31,7 +31,8 @@ struct model_disp_state {
     u8 blend_src;
     u8 blend_dst;
     mtx tex_mtx;
-    void (*material_hook)(void* record); // stored, never called
+    // Adds texture layers to every material of the following draws.
+    void (*material_hook)(void* record);
 };
 extern model_disp_state model_disp;
 extern f32 model_disp_cull_scale;
@@ -64,8 +65,6 @@ struct model_draw_entry {
     u8 blend_src;
     u8 blend_dst;
     mtx* tex_mtx; // a copy in the ordering-table pool, or null
-    // A hook that would add texture layers to a material; kept for the
-    // draws but never called: our graphics layer has one texture stage.
     void (*material_hook)(void* record);
 };
 
@@ -88,7 +87,8 @@ void model_disp_set_fog_range(u8 type, f32 start, f32 end);
 void model_disp_set_light_group(s32 group);
 void model_disp_set_mesh_hook(qedisp_mesh_hook hook);
 typedef void (*model_material_hook)(void* record);
-// Stores the material layer hook; returns the one it replaced.
+// Installs the material layer hook every following draw (queued ones
+// included) runs for each of its meshes; returns the one it replaced.
 model_material_hook model_disp_set_material_hook(model_material_hook hook);
 // GX blend factors for every mesh of the following draws, queued ones
 // included (GX_BLEND_ONE, GX_BLEND_ONE: additive); the reset gives each mesh

@@ -9,6 +9,7 @@
 #include "render/gs_packet.h"
 #include "render/gs_record.h"
 #include "render/gs_texture.h"
+#include "render/gs_vu1_program.h"
 #include "render/gx_state.h"
 #include "render/prim.h"
 #include "render/qeload.h"
@@ -60,19 +61,64 @@ void load_slot_matrices(const u8 ids[MATRIX_SLOTS]) {
     }
 }
 
+void call_lists(const gcmf_mesh* mesh, u8* list) {
+    bool both = (mesh->flags & GCMF_MESH_DOUBLE_SIDED) != 0;
+    for (u32 l = 0; l < 2; ++l) {
+        if (!(mesh->list_mask & (1u << l))) continue;
+        GXSetCullMode(both ? 0 : l + 1);
+        GsCallRecordedPacket(list);
+        list += mesh->list_size[l];
+    }
+}
+
+// The back end's generator kind for a layer's coordinate source.
+u32 layer_texgen_kind(const material_layer& l) {
+    switch (l.source) {
+    case 0: return 5; // position through the matrix
+    case 1: return 2; // normal through the matrix, then the post-transform
+    default: return 4; // the vertex's coordinate through the matrix
+    }
+}
+
+// The installed material hook's layers over the mesh just drawn: each
+// stage the hook set up is one more pass of the mesh's lists with that
+// stage's map and coordinates, added onto the mesh where it lies.
+void draw_material_layers(const gcmf_mesh* mesh, u8* lists) {
+    const u32 added = material_layers_catch(qedisp.material_hook, qedisp.layers_fresh);
+    qedisp.layers_fresh = 0;
+    if (added == 0) return;
+    u8 z_enable, z_update;
+    u32 z_func;
+    GXGetZMode(&z_enable, &z_func, &z_update);
+    GXSetZMode(z_enable, GX_CMP_LEQUAL, 0);
+    // Added in the measure of the layer's alpha (the picture's times the
+    // mesh's), so that a layer lights the mesh rather than whiting it out.
+    GXSetBlendMode(1, 4, 1);
+    for (u32 stage = 1; stage <= added; ++stage) {
+        const material_layer& l = material_layers.stages[stage];
+        if (!l.used) continue;
+        // A generator the back end has no program for with the mesh's
+        // attributes (a normal on a mesh without normals) is left out.
+        const u32 kind = layer_texgen_kind(l);
+        if (!gs_vu1_serves(mesh->attr_mask, kind)) continue;
+        GsTexBind(l.map);
+        GXSetTevOrder(0, 0, 0);
+        GsSetLayerTexGen(kind, l.tex_mtx, l.normalise ? l.post_mtx : 0x7d);
+        call_lists(mesh, lists);
+    }
+    GXSetZMode(z_enable, z_func, z_update);
+    GXSetBlendMode(1, qedisp.blend_src, qedisp.blend_dst);
+    qedisp.cached_texture = QEDISP_NO_TEXTURE;
+}
+
 // One plain or multi-matrix mesh; returns the address after it.
 u8* draw_mesh(gcmf_model* model, gcmf_mesh* mesh) {
     if (model->flags & GCMF_MULTI_MATRIX) load_slot_matrices(mesh->matrix_ids);
     gx->vtx_attr_mask = mesh->attr_mask;
     u8* list = reinterpret_cast<u8*>(mesh) + sizeof(gcmf_mesh);
     if (qedisp_mesh_material(mesh, model->textures())) {
-        bool both = (mesh->flags & GCMF_MESH_DOUBLE_SIDED) != 0;
-        for (u32 l = 0; l < 2; ++l) {
-            if (!(mesh->list_mask & (1u << l))) continue;
-            GXSetCullMode(both ? 0 : l + 1);
-            GsCallRecordedPacket(list);
-            list += mesh->list_size[l];
-        }
+        call_lists(mesh, list);
+        if (qedisp.material_hook) draw_material_layers(mesh, list);
     }
     gx->texgen_kind = 0;
     return reinterpret_cast<u8*>(mesh) + gcmf_mesh_size(mesh);
@@ -107,6 +153,7 @@ void draw_pass(gcmf_model* model, u32 which) {
     }
     if ((model->flags & GCMF_SKINNED) && !(model->flags & GCMF_NO_SKIN_PASS)) qedisp_skin(model);
     if (!qedisp.mesh_hook) qedisp_begin_model(model);
+    qedisp.layers_fresh = 1;
 
     u8 layer2_pass = gx->force_opaque ? 0 : 1;
     if (gcmf_is_effective(model->flags)) {
@@ -191,6 +238,8 @@ void qedisp_init() {
         c = 0.0f;
     qedisp.mesh_hook = nullptr;
     qedisp.tex_hook = nullptr;
+    qedisp.material_hook = nullptr;
+    material_layers_reset();
     qedisp.blend_forced = 0;
     qedisp.cull_flip = 0;
     for (f32& c : qedisp.ambient_scale)
@@ -249,6 +298,10 @@ void qedisp_force_blend(u8 forced, u8 src, u8 dst) {
     qedisp.blend_forced = forced ? 1 : 0;
     qedisp.forced_src = src;
     qedisp.forced_dst = dst;
+}
+
+void qedisp_set_material_hook(material_hook_fn hook) {
+    qedisp.material_hook = hook;
 }
 
 qedisp_mesh_hook qedisp_set_mesh_hook(qedisp_mesh_hook hook) {

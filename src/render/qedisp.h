@@ -11,6 +11,7 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "render/material_layers.h"
 #include "render/qeload_format.h"
 
 // Per-mesh material hook: replaces the library's material set-up; a result
@@ -80,6 +81,11 @@ struct qedisp_lib_state {
     // The lighting colours last sent (0..255 units).
     f32 sent_material[4];
     f32 sent_ambient[4];
+    // The material hook of the following draws (material_layers.h) and
+    // whether the next mesh is the first of its model: its hook sets the
+    // layers up afresh.
+    material_hook_fn material_hook;
+    u8 layers_fresh;
 };
 extern qedisp_lib_state qedisp;
 
@@ -104,6 +110,9 @@ void qedisp_set_cull_flip(u8 flag);
 // own again).
 void qedisp_force_blend(u8 forced, u8 src, u8 dst);
 qedisp_mesh_hook qedisp_set_mesh_hook(qedisp_mesh_hook hook);
+// The hook that adds texture layers to every mesh of the following draws;
+// null: none.
+void qedisp_set_material_hook(material_hook_fn hook);
 qedisp_tex_hook qedisp_swap_mode(qedisp_tex_hook hook);
 // Slot 0 is the model texture matrix (loaded as texture matrix 36 at each
 // model); null disables the slot.

@@ -283,8 +283,7 @@ void stage_display() {
     draw_goals();
     draw_wormholes();
     draw_effect_models();
-    // A water theme's material layers for the stage's own meshes (stored
-    // with the draws; our one-stage texturing does not run them).
+    // A water theme's material layers over the stage's own meshes.
     const bool hooked = bg_state.stage_mesh_hook != nullptr;
     if (hooked) model_disp_set_material_hook(bg_state.stage_mesh_hook);
     if (dip_switch & DIP_TRIANGLE) {

@@ -29,7 +29,7 @@ struct bg_state_record {
     u32 guest_words[5];
     f32 anim_clock[4];
     // The third material hook word: a full light layer for whoever wants
-    // one (stored, never called by our drawing).
+    // one (no drawing of ours installs it).
     bg_mesh_hook light_mesh_hook;
 };
 extern bg_state_record bg_state;

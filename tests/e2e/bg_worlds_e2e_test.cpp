@@ -1,13 +1,15 @@
 // The worlds whose motion lives in the effect pool, run from their gallery
 // floors: the space field's rocks move between frames half a second apart,
 // and a banana taken in the bonus room sends a shooting star in at the top
-// of the view.
+// of the view. The course and story floors that carry a world's own objects
+// show them where the floor alone shows its backdrop.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -63,6 +65,53 @@ TEST(BgWorldsEndToEnd, ABananaSendsAShootingStarInAtTheTop) {
     };
     const int before = glints(first), after = glints(second);
     EXPECT_GT(after, before + 300) << before << " then " << after;
+}
+
+// One floor a player reaches of each world, at its READY (frame 129 of a
+// developer start), against what the same floor showed there before it
+// carried its world's objects: a count of the object's colours in a part of
+// the view where the floor alone shows its type's backdrop (or its bare
+// floor, for the water world's light patterns). Each floor alone counts
+// under a fifth of the least here.
+struct world_floor_row {
+    const char* what;
+    int stage;
+    unsigned x0, y0, x1, y1;
+    bool (*colour)(int r, int g, int b);
+    int least;
+};
+
+const world_floor_row world_floor_rows[] = {
+    {"the space field's banded planet", 649, 0, 0, 120, 140,
+     [](int r, int g, int b) { return r > 150 && g > 90 && b < 110; }, 3000},
+    {"the star clouds' specks", 578, 440, 140, 640, 330,
+     [](int r, int g, int b) { return r > 200 && g > 200 && b > 220; }, 200},
+    {"the bonus room's star points", 591, 0, 0, 640, 30,
+     [](int r, int g, int b) { return r > 200 && g > 200 && b > 100 && b < 230; }, 40},
+    {"the day-night room's grey clouds", 205, 0, 0, 220, 140,
+     [](int r, int g, int b) { return std::abs(r - g) < 25 && std::abs(g - b) < 25 && r > 120 && r < 235; },
+     2000},
+    {"the whale's blue wave sheet", 476, 0, 180, 150, 400,
+     [](int r, int g, int b) { return b > 150 && r < 40 && g < 100; }, 8000},
+    {"the bubble world's rippled pool", 546, 200, 255, 460, 335,
+     [](int r, int g, int b) { return r >= 100 && r < 200 && g >= 190 && b >= 190; }, 1200},
+    {"the ending's water", 198, 150, 150, 500, 210,
+     [](int r, int g, int b) { return r < 50 && g < 160 && b > 150; }, 2500},
+    {"the water world's light over its floor", 636, 150, 330, 500, 470,
+     [](int r, int g, int b) { return r >= 130 && g >= 215 && b >= 215; }, 12000},
+};
+
+TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {
+    for (const world_floor_row& row : world_floor_rows) {
+        SCOPED_TRACE(row.what);
+        test_support::temp_dir shots;
+        const e2e::run_result r = e2e::run_kovir(
+            "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 130 --stage " +
+            std::to_string(row.stage) + " --shots " + shots.path().string() + " --shot-frames 129");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_GT(e2e::count_pixels(shots.path().string(), 129, row.x0, row.y0, row.x1, row.y1, row.colour),
+                  row.least);
+    }
 }
 
 } // namespace

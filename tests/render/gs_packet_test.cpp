@@ -131,7 +131,7 @@ TEST_F(GsPacketTest, ClearScreenIsOneDirectPacket) {
                         }));
 }
 
-TEST_F(GsPacketTest, ProgramTablesHoldSeventySixDistinctBlocks) {
+TEST_F(GsPacketTest, ProgramTablesHoldNinetyEightDistinctBlocks) {
     std::set<const gs_vu1_block*> blocks;
     for (u32 row = 0; row < GS_VU1_ROWS; ++row) {
         for (u32 col = 0; col < GS_VU1_COLUMNS; ++col) {
@@ -146,7 +146,8 @@ TEST_F(GsPacketTest, ProgramTablesHoldSeventySixDistinctBlocks) {
             EXPECT_EQ(b->tail[0], 0x60000000u);
         }
     }
-    EXPECT_EQ(blocks.size(), 76u);
+    // Kind 5 generates from the position, which every column has.
+    EXPECT_EQ(blocks.size(), 98u);
     EXPECT_EQ(gs_vu1_key_list[10], 0x2601);
     EXPECT_EQ(gs_vu1_layout_table[0][1], GS_VU1_LAYOUT_B);
     EXPECT_EQ(gs_vu1_layout_table[4][1], GS_VU1_LAYOUT_A);

@@ -5,12 +5,16 @@
 #include "gma/gma_writer.h"
 #include "ball/camera.h"
 #include "render/model_fixture.h"
+#include "render/gs_texture.h"
+#include "render/gx_state.h"
 #include "render/world_draw.h"
 #include "tpl/tpl_writer.h"
 
 #include <cmath>
 
 namespace {
+
+const texture_object* white_layer_texture = nullptr;
 
 constexpr u32 RED = 0x800000ff, GREEN = 0x8000ff00, BLUE = 0x80ff0000, WHITE = 0x80ffffff;
 
@@ -360,3 +364,72 @@ TEST_F(ModelDraw, VertexColoursOfAPreLitStripShowOnTheHardwaresScale) {
 }
 
 } // namespace
+
+namespace {
+
+// A material hook that lays the cube's own texture once more over every
+// material, from the vertex positions through a matrix that keeps every
+// point on the middle of the white quadrant; on a repeat of the record it
+// only advances the counts, as the cached layer hooks do.
+u32 white_layer_setups = 0;
+void white_layer_hook(void* record) {
+    auto* r = static_cast<material_setup*>(record);
+    if (r->fresh) {
+        ++white_layer_setups;
+        mtx onto_white{};
+        onto_white[3][0] = 0.75f;
+        onto_white[3][1] = 0.75f;
+        onto_white[3][3] = 1.0f;
+        GsTexBind(white_layer_texture);
+        GXLoadTexMtxImm(&onto_white, r->matrix_ids);
+        GsSetTexGenMtx(0, r->matrix_ids, 0, 0x7d);
+        GXSetTevOrder(r->stages, r->coords, r->maps);
+    }
+    r->stages += 1;
+    r->coords += 1;
+    r->matrix_ids += 3;
+    r->maps += 1;
+}
+
+} // namespace
+
+// The installed material hook's layer is added over every mesh it reaches,
+// drawn at once or queued, and only there: the textured face turns white
+// in all four quadrants, the black around it stays black, and the draw
+// after the hook is taken off shows the quadrants again.
+TEST_F(ModelDraw, MaterialHookLayerIsAddedOverTheDrawnMeshOnly) {
+    struct row {
+        const char* name;
+        void (*draw)(gcmf_model*);
+    };
+    const row rows[] = {{"at once", model_draw}, {"queued", model_draw_sorted}};
+    auto [left, top] = screen_of(-1, 1, -4);
+    auto [right, bottom] = screen_of(1, -1, -4);
+    const u32 white = 0xffffff, red = 0x0000ff;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        white_layer_texture = cube()->texobjs.get();
+        white_layer_setups = 0;
+        begin_frame();
+        model_disp_set_material_hook(white_layer_hook);
+        mtx_a_push();
+        mtx_a_translate(0, 0, -5);
+        load_matrix();
+        r.draw(cube());
+        mtx_a_pop();
+        model_disp_set_material_hook(nullptr);
+        end_frame();
+        gs_image img = drawn_frame();
+        EXPECT_GE(white_layer_setups, 1u);
+        EXPECT_EQ(rgb(img, u32(left) + 3, u32(top) + 3), white);
+        EXPECT_EQ(rgb(img, u32(right) - 3, u32(top) + 3), white);
+        EXPECT_EQ(rgb(img, u32(left) + 3, u32(bottom) - 3), white);
+        EXPECT_EQ(rgb(img, u32(left) - 3, 224), 0u);
+        EXPECT_EQ(rgb(img, 320, u32(bottom) + 3), 0u);
+
+        begin_frame();
+        draw_front_cube();
+        end_frame();
+        EXPECT_EQ(rgb(drawn_frame(), u32(left) + 3, u32(top) + 3), red);
+    }
+}

@@ -283,6 +283,10 @@ bool bg_world_keeps_backdrop(s32 type) {
              type == 11 || type == 29 || type == 40 || type == 18 || type == 39);
 }
 
+stage_object_desc bg_ending_water_object() {
+    return world_object("END_PARADISE_A", {0, 0, -200});
+}
+
 void bg_world_objects(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
     if (!bg_world_keeps_backdrop(type)) {
@@ -322,7 +326,7 @@ void bg_world_objects(s32 type, StageBuilder& s) {
         break;
     }
     case 16:
-        bg.push_back(world_object("END_PARADISE_A", {0, 0, -200}));
+        bg.push_back(bg_ending_water_object());
         break;
     default: break;
     }

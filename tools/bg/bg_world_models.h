@@ -12,6 +12,9 @@
 
 // The models a stem's set adds (none for the other stems).
 std::vector<gma_model> bg_world_models(const std::string& stem);
+// The ending's island whose water the ending world pours (its gallery
+// floor's and the ending plaza's).
+stage_object_desc bg_ending_water_object();
 // Places the type's objects (and bananas) on its gallery floor.
 void bg_world_objects(s32 type, StageBuilder& s);
 // False for the worlds that reach far beyond the gallery's backdrop ball:

@@ -131,6 +131,13 @@ void bg_add_scenery(StageBuilder* s, s32 type) {
     bg_fire_objects(type, *s);
 }
 
+const bg_world_floor bg_world_floors[6] = {{649, 6}, {578, 22}, {591, 10}, {205, 26}, {476, 32}, {546, 25}};
+
+void bg_add_world_objects(StageBuilder* s, s32 type) {
+    bg_world_objects(type, *s);
+    bg_skin_objects(type, *s);
+}
+
 StageBuilder bg_gallery_stage(s32 type) {
     StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
     const std::string p = bg_prefix(type);

@@ -28,5 +28,18 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
 // A type's scenery objects (the backdrop, the turning object, the scrolling
 // one) added to a floor.
 void bg_add_scenery(StageBuilder* s, s32 type);
+// The course and story floors that carry their world's own objects (the
+// space field's planet and core, the star clouds, the bonus rooms' star
+// points and day-night sky, the whale's waves and mouth, the bubble
+// world's laundry and bubbles) as its gallery floor places them: one floor
+// of each such world that a player reaches from the menu.
+struct bg_world_floor {
+    s32 stage;
+    s32 type;
+};
+extern const bg_world_floor bg_world_floors[6];
+// The world's own objects of a type added to a floor (bg_world_objects and
+// bg_skin_objects); a world reaching beyond the backdrop ball drops it.
+void bg_add_world_objects(StageBuilder* s, s32 type);
 // The gallery floor of a type.
 StageBuilder bg_gallery_stage(s32 type);

@@ -3,6 +3,7 @@
 // places its scenery.
 #include "background/background.h"
 #include "bg/bg_textures.h"
+#include "bg/bg_world_models.h"
 #include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
@@ -43,6 +44,9 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
             // The ending's stage: its own round plaza under the scenery.
             StageBuilder plaza = stage_plaza_make();
             bg_add_scenery(&plaza, g.type);
+            // The ending's water: its island far out beyond the plaza,
+            // inside the backdrop that gives the plaza its sky.
+            plaza.bg_objects.push_back(bg_ending_water_object());
             stage->files.push_back({stage_file_name(g.stage), plaza.file()});
             stage->files.push_back({gma, gma_build(stage_plaza_models())});
             continue;

@@ -127,6 +127,8 @@ std::vector<u8> names_file(int language) {
 void mkdisc_add_stage_background(StageBuilder* s, s32 id) {
     const s32 type = bg_stage_type_table[id];
     if (bg_type_table[type].model_name) bg_add_scenery(s, type);
+    for (const bg_world_floor& w : bg_world_floors)
+        if (w.stage == id && w.type == type) bg_add_world_objects(s, type);
 }
 
 namespace {
