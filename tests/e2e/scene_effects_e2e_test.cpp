@@ -5,7 +5,10 @@
 // close camera that the small body glow plays before. A frame of each is
 // compared with the effect-free scene's frame before the same camera at the
 // same tick of its own clock: what the effect changed must be where and as
-// the effect shows. The cast keeps its
+// the effect shows. After the close camera the recipe scenes play the
+// effect-free scene's cast again, each with one large effect bound to the pod
+// or with a few small ones at spots above the characters; each of them is
+// compared with the first effect-free scene in its own box. The cast keeps its
 // pose from scene to scene, so the characters (warm colours, their white
 // hands and feet) and a rim about them are left out of the comparison
 // except where a row's box holds none of them.
@@ -42,6 +45,8 @@ constexpr int FX_BASE_START = FX_STARTS[0] - 76;
 // and the author's longer wait before it.
 constexpr int FX_CLOSE_BASE_START = FX_STARTS[std::size(FX_STARTS) - 1] + 76 + 28;
 constexpr int FX_SCENE_TICKS = 76;
+// The recipe scenes' first ticks, after the close camera's scene.
+constexpr int RECIPE_STARTS[] = {1782, 1858, 1934, 2026, 2102, 2178, 2254};
 // Odd ticks into each scene, which the frames show: early (the characters
 // far apart, the shake strong) and halfway.
 constexpr int EARLY = 11, HALFWAY = 41;
@@ -140,6 +145,41 @@ const fx_row FX_ROWS[] = {
 };
 static_assert(std::size(FX_ROWS) == std::size(FX_STARTS));
 
+// A recipe scene's effect, in its own box of the scene.
+struct recipe_row {
+    int scene; // into RECIPE_STARTS
+    fx_row fx;
+};
+// The floor about the origin, where the props' recipes play.
+constexpr e2e::frame_region ORIGIN = {270, 260, 390, 390};
+// The spots above the characters, middle and right.
+constexpr e2e::frame_region MIDDLE_SPOT = {270, 60, 370, 150};
+constexpr e2e::frame_region RIGHT_SPOT = {480, 70, 580, 160};
+const recipe_row RECIPE_ROWS[] = {
+    // A glow the pod's copy, five units across, spinning about the upright.
+    {0, {9, "glow spin", EARLY, WHOLE, false, 80000, ANY}},
+    // A piece of the pod's copy, five units across.
+    {1, {11, "tumble", EARLY, WHOLE, false, 130000, ANY}},
+    // The hull's sparks from the pod, a unit's flight apart each second.
+    {2, {13, "sparks", HALFWAY, WHOLE, false, 250000, ANY}},
+    // At the origin the flash and its two pieces; the spin ring and the
+    // flare copy their spots' props; glitter about the second character.
+    {3, {12, "flash pieces", EARLY, ORIGIN, false, 6000, ANY}},
+    {3, {22, "spin ring", EARLY, MIDDLE_SPOT, false, 2000, ANY}},
+    {3, {31, "flare", EARLY, RIGHT_SPOT, false, 1400, ANY}},
+    {3, {28, "glitter", EARLY, {420, 200, 600, 380}, true, 200, ANY}},
+    // A pop at the origin; embers at the first character's feet.
+    {4, {32, "pop", EARLY, ORIGIN, false, 6000, ANY}},
+    {4, {30, "embers", EARLY, {20, 200, 100, 420}, false, 6000, ANY}},
+    // The second pop; the twin spin at the second character's feet.
+    {5, {34, "second pop", EARLY, {255, 260, 300, 380}, false, 2000, ANY}},
+    {5, {37, "twin spin", EARLY, {400, 350, 470, 430}, false, 2500, ANY}},
+    // The explosion at the origin; the impact's rings about the second
+    // character, the common set's pieces flying out.
+    {6, {29, "explosion", EARLY, {150, 250, 310, 460}, false, 400, ANY}},
+    {6, {40, "impact", HALFWAY, WHOLE, false, 100000, ANY}},
+};
+
 TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), to_the_second_world_close());
@@ -150,7 +190,9 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
                          std::to_string(frame_at(FX_CLOSE_BASE_START, HALFWAY));
     for (size_t i = 0; i < std::size(FX_ROWS); ++i)
         frames += "," + std::to_string(frame_at(FX_STARTS[i], FX_ROWS[i].at));
-    const int last = frame_at(FX_CLOSE_BASE_START, FX_SCENE_TICKS);
+    for (const recipe_row& row : RECIPE_ROWS)
+        frames += "," + std::to_string(frame_at(RECIPE_STARTS[row.scene], row.fx.at));
+    const int last = frame_at(RECIPE_STARTS[std::size(RECIPE_STARTS) - 1], FX_SCENE_TICKS);
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC
                        " --headless --seed 3 --dip DEBUG --trace-scene-fx --trace-scene-points "
@@ -177,7 +219,9 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
         if (x < was - 0.3) starts.push_back(int(t) - int(e2e::road::MOVIE_START_TICK));
         was = x;
     }
-    ASSERT_EQ(starts, std::vector<int>(std::begin(FX_STARTS), std::end(FX_STARTS)));
+    std::vector<int> expected(std::begin(FX_STARTS), std::end(FX_STARTS));
+    expected.insert(expected.end(), std::begin(RECIPE_STARTS), std::end(RECIPE_STARTS));
+    ASSERT_EQ(starts, expected);
 
     // Every scene made its record: from the first effect scene to the end
     // of the last, one record lives all along.
@@ -205,6 +249,22 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
         EXPECT_GE(n, row.least) << row.type << " " << row.what;
         EXPECT_LE(n, row.most) << row.type << " " << row.what;
     }
+    for (const recipe_row& row : RECIPE_ROWS) {
+        const int n = changed(shots, frame_at(RECIPE_STARTS[row.scene], row.fx.at),
+                              frame_at(FX_BASE_START, row.fx.at), row.fx);
+        EXPECT_GE(n, row.fx.least) << row.fx.type << " " << row.fx.what;
+        EXPECT_LE(n, row.fx.most) << row.fx.type << " " << row.fx.what;
+    }
+    // The spun glow is tinted (1.6, 0.85, 0.8): beside its bright core it
+    // adds about twice as much red as green or blue; the hull's sparks are
+    // (1.0, 0.8, 0.3), yellow.
+    const e2e::pixel unlit = e2e::pixel_of(shots, frame_at(FX_BASE_START, EARLY), 360, 240),
+                     glow = e2e::pixel_of(shots, frame_at(RECIPE_STARTS[0], EARLY), 360, 240);
+    EXPECT_GT(glow.r - unlit.r, glow.g - unlit.g + 40);
+    EXPECT_GT(glow.r - unlit.r, glow.b - unlit.b + 40);
+    const e2e::pixel spark = e2e::pixel_of(shots, frame_at(RECIPE_STARTS[2], HALFWAY), 320, 150);
+    EXPECT_GE(spark.r, spark.g);
+    EXPECT_GT(spark.g, spark.b + 100);
 
     // The shadow keeps the share of the floor its colour (106, 104, 96)
     // gives at its opaque centre, where the origin lands on the screen.

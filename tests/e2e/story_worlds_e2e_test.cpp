@@ -547,5 +547,40 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     EXPECT_EQ(story_bits(card_system_file(cards)), std::vector<int>({0, 1}));
 }
 
+// World 2 with one entry left: won, the world's scene plays, the second
+// chapter's close (AUTHOR_2) with its caption from "dlg/scn2_e.bin". Well
+// into the scene the road has printed nothing on standard error: every file
+// the scene reads is on the disc.
+constexpr unsigned SECOND_SCENE_RUN_END_TICK = DEBUG_GOAL_TICK + 800;
+
+TEST(StoryWorldsEndToEnd, TheSecondWorldsScenePlaysWithItsLinesAndNoComplaint) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 1, e2e::LAST_WORLD_FOUR_CLEARED, &why)) << why;
+    const std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK);
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    // Standard output (the mode trace) to one file, standard error alone to
+    // the pipe.
+    const std::string trace = (dir.path() / "trace.txt").string();
+    const e2e::run_result err = e2e::run_shell(
+        "KOVIR_GS_THREADS=1 exec " + std::string(KOVIR_BINARY) +
+        " --disc " KOVIR_DEMO_DISC " --headless --seed 7 --dip DEBUG --trace-modes --card " +
+        cards.string() + " --frames " + std::to_string(frame_of(SECOND_SCENE_RUN_END_TICK)) +
+        " --input " + script + " 2>&1 >" + trace);
+    EXPECT_EQ(err.exit_code, 0);
+    EXPECT_EQ(err.output, "");
+    std::ifstream in(trace);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The scene had started and still played when the run ended.
+    const std::vector<unsigned> play = e2e::ticks_of(e2e::trace_of(out), "SMD_AUTHOR_PLAY_MAIN");
+    ASSERT_EQ(play.size(), 1u) << out;
+    EXPECT_LT(play[0] + 300, SECOND_SCENE_RUN_END_TICK) << out;
+    EXPECT_NE(
+        out.find("mode MD_AUTHOR sub-mode SMD_AUTHOR_PLAY_MAIN\n", out.rfind("kovir: frames")),
+        std::string::npos)
+        << out;
+}
+
 } // namespace
 } // namespace story_worlds_e2e

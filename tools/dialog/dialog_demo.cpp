@@ -77,6 +77,16 @@ const line6 end1_125 = {{
     "\\c1La fine\\c0 della prima storia.",
     game_text<"\\c1おしまい\\c0 だいいちわ">,
 }};
+// The close of the second world: a caption over the core as it breaks,
+// its second page once the pieces fly.
+const line6 scn2_125 = {{
+    "\\c4The core\\c0 gives way!\\t1.2\\t1.8\\lThe road ahead is open.\\t3.0",
+    "\\c4Der Kern\\c0 bricht auf!\\t1.2\\t1.8\\lDer Weg ist frei.\\t3.0",
+    game_text<"\\c4Le noyau\\c0 se brise !\\t1.2\\t1.8\\lLa route est ouverte.\\t3.0">,
+    game_text<"¡\\c4El núcleo\\c0 se rompe!\\t1.2\\t1.8\\l¡El camino está libre!\\t3.0">,
+    game_text<"\\c4Il nucleo\\c0 si spezza!\\t1.2\\t1.8\\lLa strada è libera.\\t3.0">,
+    game_text<"\\c4コア\\c0が くだけた!\\t1.0\\t1.6\\lさあ、 さきへ すすもう!\\t2.4">,
+}};
 // The credits, one record a line, blank records between.
 const line6 credits[] = {
     {{"kovir", "kovir", "kovir", "kovir", "kovir", "kovir"}},
@@ -162,6 +172,12 @@ std::vector<dialog_record_desc> dialog_demo_records(s32 category, s32 language) 
         out.push_back(c);
         break;
     }
+    case DIA_CTGR_SCN2: {
+        dialog_record_desc c = caption_line("125", scn2_125.text[l]);
+        c.width = 440;
+        out.push_back(c);
+        break;
+    }
     case DIA_CTGR_SCN_END1: {
         dialog_record_desc a = speaker_line("123", end1_123.text[l]);
         a.lines = 2;
@@ -178,7 +194,8 @@ std::vector<dialog_record_desc> dialog_demo_records(s32 category, s32 language) 
 
 std::vector<std::pair<std::string, std::vector<u8>>> dialog_demo_files() {
     std::vector<std::pair<std::string, std::vector<u8>>> files;
-    for (s32 c : {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN_END1}) {
+    for (s32 c :
+         {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN2, DIA_CTGR_SCN_END1}) {
         for (s32 l = 0; l < DIALOG_LANGUAGES; ++l)
             files.push_back({dialog_file_name(dialog_base_table[c], l), dialog_table_write(dialog_demo_records(c, l))});
     }

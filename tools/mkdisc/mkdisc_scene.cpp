@@ -108,9 +108,12 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     // viewer plays it too): the core's breakup (its pieces go 99 ticks, at
     // 50 a second, in, the last of them two seconds later, and fall), then
     // the effect scenes: the cast once without an effect and once with each,
-    // and once more without one before the close camera.
+    // and once more without one before the close camera; then the recipe
+    // scenes, the author's last seven steps.
     std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
     for (scene_desc& d : scene_demo_fx_scenes(2, SCENE_DEMO_FX_LENGTH))
+        s2.push_back(std::move(d));
+    for (scene_desc& d : scene_demo_recipe_scenes(2, SCENE_DEMO_FX_LENGTH))
         s2.push_back(std::move(d));
     const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, MKDISC_SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};

@@ -129,6 +129,8 @@ scene_desc scene_demo_core_scene(u32 kind, u16 length) {
                                     demo_shown(0, length, SCENE_DEMO_BEAM_AT[0], SCENE_DEMO_BEAM_AT[1],
                                                SCENE_DEMO_BEAM_AT[2]),
                                     24, 0));
+    // The caption over the breakup (the second chapter's lines, "scn2").
+    d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(0, length, 0, 0, 0), 0, 0));
     return d;
 }
 
@@ -188,6 +190,58 @@ std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length) {
         if (r)
             d.objects.push_back(
                 demo_object(12, r->name, demo_shown(0, length, 0, 0, 0), r->type, r->link));
+        scenes.push_back(std::move(d));
+    }
+    return scenes;
+}
+
+std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length) {
+    std::vector<scene_desc> scenes;
+    for (size_t i = 0; i < std::size(SCENE_DEMO_RECIPE_SCENES); ++i) {
+        scene_desc d;
+        d.name = "SN_DEMO_RECIPE_" + std::to_string(i + 1);
+        d.length = length;
+        d.stage = 0;
+        d.kind = kind;
+        scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+        lens.channels[4] = {scene_key_step(0, 0.75f)};
+        d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, 1.2f, 4.5f), 0, 0));
+        d.objects.push_back(
+            demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.6f, 0.0f), 0, 0));
+        d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+        d.objects.push_back(
+            demo_object(1, "APE", demo_walker(-1.4f, -0.5f, 0.0f, length, 1.2f), 0, 1));
+        d.objects.push_back(
+            demo_object(1, "GAL", demo_walker(1.4f, 0.6f, 0.2f, length, -1.2f), 0, 2));
+        // A moment's stand makes each cheer a new request, played from its
+        // start as in the effect-free scene.
+        for (u16 link : {1, 2}) {
+            d.objects.push_back(demo_object(2, "stand", demo_shown(0, 3, 0, 0, 0), 0, link));
+            d.objects.push_back(demo_object(2, "cheer", demo_shown(3, length, 0, 0, 0), 0, link));
+        }
+        d.objects.push_back(
+            demo_object(0, "POD_RENZ_FREA_A",
+                        scene_node_at(0, SCENE_DEMO_FX_POD_AT[0], SCENE_DEMO_FX_POD_AT[1],
+                                      SCENE_DEMO_FX_POD_AT[2]),
+                        0, 3));
+        d.objects.push_back(
+            demo_object(0, "SHIP",
+                        scene_node_at(0, SCENE_DEMO_FX_SHIP_AT[0], SCENE_DEMO_FX_SHIP_AT[1],
+                                      SCENE_DEMO_FX_SHIP_AT[2]),
+                        0, 4));
+        const scene_demo_recipe_scene& r = SCENE_DEMO_RECIPE_SCENES[i];
+        for (u16 spot = 0; spot < 3; ++spot) {
+            const f32* at = spot ? SCENE_DEMO_RECIPE_SPOTS[spot - 1] : nullptr;
+            scene_node_desc n =
+                at ? scene_node_at(0, at[0], at[1], at[2]) : scene_node_at(0, 0, 0, 0);
+            for (u32 c = 7; c <= 9; ++c)
+                n.channels[c] = {scene_key_step(0, r.scale)};
+            d.objects.push_back(demo_object(0, "SPOT", n, 0, u16(5 + spot)));
+        }
+        for (const scene_demo_recipe_fx& fx : r.fx)
+            if (fx.name)
+                d.objects.push_back(
+                    demo_object(12, fx.name, demo_shown(0, length, 0, 0, 0), fx.type, fx.link));
         scenes.push_back(std::move(d));
     }
     return scenes;

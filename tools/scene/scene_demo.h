@@ -62,6 +62,44 @@ constexpr f32 SCENE_DEMO_FX_SHIP_AT[3] = {0.0f, 2.2f, -0.5f};
 // scene before the close camera.
 std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length);
 
+// The recipe scenes played after the close camera in "scndat_SCENE2.bin":
+// the effect-free scene's cast, camera, pod and ship again, with effects of
+// the default recipes. A prop's matrix stays at the origin (props are not
+// drawn), so what a recipe makes at its object's place lies on the floor
+// between the characters, while what it makes as a copy of its object
+// (types 9, 11, 22, 31) shows where the object's node is. The large ones (a
+// glow, a tumbling piece and a hull's sparks, each several units across)
+// have a scene each, bound to the pod; the others share a scene, one at the
+// origin, sized by the scale of its prop, the others at a spot above the
+// characters or on a character. Every scene is as long as the effect scenes
+// and starts both characters' cheer afresh, so a frame of it shows what its
+// effects add to the effect-free scene's.
+struct scene_demo_recipe_fx {
+    u16 type;
+    u16 link; // 1, 2 the characters, 3 the pod, 5 the origin, 6 and 7 the spots
+    const char* name;
+};
+struct scene_demo_recipe_scene {
+    scene_demo_recipe_fx fx[4];
+    f32 scale = 1.0f; // of the props at the origin and the spots
+};
+// The spots above the characters (links 6 and 7): middle and right.
+constexpr f32 SCENE_DEMO_RECIPE_SPOTS[2][3] = {{0.0f, 1.6f, 0.0f}, {1.5f, 1.5f, 0.0f}};
+constexpr scene_demo_recipe_scene SCENE_DEMO_RECIPE_SCENES[] = {
+    {{{9, 3, "EFFECT_GLOW_SPIN"}}},
+    {{{11, 3, "EFFECT_TUMBLE"}}},
+    {{{13, 3, "EFFECT_SPARKS"}}},
+    {{{12, 5, "EFFECT_FLASH_PIECES"},
+      {22, 6, "EFFECT_SPIN_RING"},
+      {31, 7, "EFFECT_FLARE"},
+      {28, 2, "EFFECT_GLITTER"}},
+     0.1f},
+    {{{32, 5, "EFFECT_POP"}, {30, 1, "EFFECT_EMBERS"}}, 0.1f},
+    {{{34, 5, "EFFECT_POP_B"}, {37, 2, "EFFECT_TWIN_SPIN"}}, 0.1f},
+    {{{29, 5, "EFFECT_EXPLOSION"}, {40, 2, "EFFECT_IMPACT"}}, 0.01f},
+};
+std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length);
+
 // A scene of objects of nodes nodes each, every channel keyed every
 // key_step ticks over length (benchmarks and fuzz seeds).
 scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
