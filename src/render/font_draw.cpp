@@ -54,17 +54,6 @@ s32 mark_index(const font_desc& fd, u16 code) {
     return -1;
 }
 
-// The colour a glyph's body shows: its colour with the add colour on it.
-void note_glyph(s32 font, u16 code, f32 x, f32 y, f32 w, f32 h, const sprite_quad& q, u8 status) {
-    if (!text_glyph_hook) return;
-    u32 ink = 0;
-    for (u32 shift = 0; shift < 24; shift += 8) {
-        const u32 c = (q.colour >> shift & 0xFF) + (q.add_colour >> shift & 0xFF);
-        ink |= (c > 0xFF ? 0xFF : c) << shift;
-    }
-    text_glyph_hook({font, code, x, y, w, h, ink, q.alpha, status});
-}
-
 void extent_add(f32 x, f32 y, f32 w, f32 h) {
     if (!text.extent_on) return;
     if (x < text.extent[0]) text.extent[0] = x;
@@ -186,8 +175,8 @@ void aram_text_draw(const char* s) {
             const f32 advance = f32(font_glyph_metrics(font, code) & 0xFF) * text.scale_x;
             extent_add(line_x, line_y, advance, cell_h * text.scale_y);
             if (code != ' ' && code != 0x8140)
-                note_glyph(font, code, line_x, line_y, advance, cell_h * text.scale_y, q,
-                           TEXT_GLYPH_MISSING);
+                text_glyph_tell(font, code, line_x, line_y, advance, cell_h * text.scale_y, q,
+                                TEXT_GLYPH_MISSING);
             text.x += advance + text.char_spacing;
             if (code == ' ' || code == 0x8140) ++count;
             continue;
@@ -202,8 +191,8 @@ void aram_text_draw(const char* s) {
             width = f32(font_glyph_metrics(font, code) & 0xFF);
             if (missing.count == 0) first_missing_listed = index >= 0;
             if (missing.count < 64) missing.codes[missing.count++] = code;
-            note_glyph(font, code, line_x, line_y, width * text.scale_x, cell_h * text.scale_y,
-                       q, TEXT_GLYPH_MISSING);
+            text_glyph_tell(font, code, line_x, line_y, width * text.scale_x, cell_h * text.scale_y,
+                            q, TEXT_GLYPH_MISSING);
             text.x += width * text.scale_x + text.char_spacing + extra;
             ++count;
             continue;
@@ -239,8 +228,8 @@ void aram_text_draw(const char* s) {
         q.y = y;
         q.bitmap_id = font_glyph_key(u32(slot), u32(font), text.glyph_style);
         put_with_effects(&q);
-        note_glyph(font, code, line_x, line_y, width * text.scale_x, cell_h * text.scale_y,
-                   q, TEXT_GLYPH_DRAWN);
+        text_glyph_tell(font, code, line_x, line_y, width * text.scale_x, cell_h * text.scale_y, q,
+                        TEXT_GLYPH_DRAWN);
         const u32 body = q.colour;
         if (is_picture(code) && (text.flags & TEXT_PICTURE_WHITE)) q.colour = 0xFFFFFF;
         sprite_batch_put(&q);
@@ -251,8 +240,8 @@ void aram_text_draw(const char* s) {
             if (mslot < 0) {
                 if (missing.count == 0) first_missing_listed = mi >= 0;
                 if (missing.count < 64) missing.codes[missing.count++] = mark;
-                note_glyph(font, mark, line_x, line_y, width * text.scale_x,
-                           cell_h * text.scale_y, q, TEXT_GLYPH_MISSING);
+                text_glyph_tell(font, mark, line_x, line_y, width * text.scale_x,
+                                cell_h * text.scale_y, q, TEXT_GLYPH_MISSING);
             } else {
                 const f32 depth = q.depth;
                 if (!(text.flags & TEXT_MARK_SAME_DEPTH)) q.depth -= 0.0005f;

@@ -157,6 +157,11 @@ struct text_glyph_note {
 // after text_line_hook told of its line: for --trace-text, which lets a
 // test hold what a frame shows against the words it was meant to show.
 extern void (*text_glyph_hook)(const text_glyph_note& note);
+// Tells text_glyph_hook of one character a drawer laid out as the quad q:
+// the colour its body shows is q's colour with q's add colour on it.
+struct sprite_quad;
+void text_glyph_tell(s32 font, u16 code, f32 x, f32 y, f32 w, f32 h, const sprite_quad& q,
+                     u8 status);
 void text_extent_begin();
 void text_extent_end();
 f32 text_get_extent(s32 index);

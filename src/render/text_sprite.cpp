@@ -186,17 +186,6 @@ bool draws_wide_codes(s32 font) {
     return font == FONT_ASC_72x64;
 }
 
-// The colour a glyph's body shows: its colour with the add colour on it.
-void note_glyph(s32 font, u16 code, f32 x, f32 y, f32 w, f32 h, const sprite_quad& q, u8 status) {
-    if (!text_glyph_hook) return;
-    u32 ink = 0;
-    for (u32 shift = 0; shift < 24; shift += 8) {
-        const u32 c = (q.colour >> shift & 0xFF) + (q.add_colour >> shift & 0xFF);
-        ink |= (c > 0xFF ? 0xFF : c) << shift;
-    }
-    text_glyph_hook({font, code, x, y, w, h, ink, q.alpha, status});
-}
-
 // False when the resident font has no glyph for the code.
 bool wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const font_desc& fd) {
     const font_desc& wide = font_descs[FONT_ASC_24x24];
@@ -414,9 +403,9 @@ void text_draw_string(const char* s) {
             q.x = text_line_x(&text, static_cast<s16>(line_chars), line_width, extra);
             q.y = text_block_y(&text, fd, lines, false);
             const bool drawn = wide_glyph_put(q, batch_bitmap, u16(c << 8 | next), *fd);
-            note_glyph(font, u16(c << 8 | next), q.x, q.y, f32(fd->cell_width) * text.scale_x,
-                       f32(fd->cell_height) * text.scale_y, q,
-                       drawn ? TEXT_GLYPH_DRAWN : TEXT_GLYPH_MISSING);
+            text_glyph_tell(font, u16(c << 8 | next), q.x, q.y, f32(fd->cell_width) * text.scale_x,
+                            f32(fd->cell_height) * text.scale_y, q,
+                            drawn ? TEXT_GLYPH_DRAWN : TEXT_GLYPH_MISSING);
             text.x += f32(fd->cell_width) * text.scale_x + text.char_spacing + extra;
             ++count;
             p += 2;
@@ -429,10 +418,10 @@ void text_draw_string(const char* s) {
         const font_desc* glyph_fd = fd;
         if (c == ' ' || (!markup && (code < s32(fd->first_code) || code > s32(fd->last_code)))) {
             if (c != ' ')
-                note_glyph(font, c,
-                           text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
-                           text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
-                           f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
+                text_glyph_tell(font, c,
+                                text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
+                                text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
+                                f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
             text.x += k * f32(a) * text.scale_x + text.char_spacing;
             ++count;
             ++p;
@@ -458,10 +447,10 @@ void text_draw_string(const char* s) {
             if (font == FONT_JAP_24x24_2P && code >= 200) k = f32(markup_glyph_width(code)) / 24.0f;
             if (mk.mode & MARKUP_BUTTON) glyph_fd = &font_descs[FONT_JAP_24x24_I];
             if (code < s32(glyph_fd->first_code) || code > s32(glyph_fd->last_code)) {
-                note_glyph(font, u16(code),
-                           text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
-                           text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
-                           f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
+                text_glyph_tell(font, u16(code),
+                                text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
+                                text_block_y(&text, fd, lines, false), k * f32(a) * text.scale_x,
+                                f32(fd->cell_height) * text.scale_y, q, TEXT_GLYPH_MISSING);
                 text.x += k * f32(a) * text.scale_x + text.char_spacing;
                 ++count;
                 continue;
@@ -485,9 +474,10 @@ void text_draw_string(const char* s) {
         // A byte of 0x80-0x9F is no letter of a one-byte font: it leads a
         // two-byte code that this font draws as a stray cell.
         if (!hidden)
-            note_glyph(font, markup ? u16(code) : u16(c), x, y, k * f32(a) * text.scale_x,
-                       f32(fd->cell_height) * text.scale_y, q,
-                       !markup && c >= 0x80 && c < 0xA0 ? TEXT_GLYPH_FOREIGN : TEXT_GLYPH_DRAWN);
+            text_glyph_tell(font, markup ? u16(code) : u16(c), x, y, k * f32(a) * text.scale_x,
+                            f32(fd->cell_height) * text.scale_y, q,
+                            !markup && c >= 0x80 && c < 0xA0 ? TEXT_GLYPH_FOREIGN
+                                                             : TEXT_GLYPH_DRAWN);
         const s32 kind = markup ? 0 : accent_kind(c);
         const accent* table = accent_table(font);
         if (!hidden && table && kind >= 8) {

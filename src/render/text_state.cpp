@@ -1,6 +1,7 @@
 // The text state's setters and the measures under the sprite library's names.
 #include "core/os/os.h"
 #include "render/font_sys.h"
+#include "render/sprite_quad.h"
 #include "render/text.h"
 #include "render/text_markup.h"
 
@@ -140,6 +141,17 @@ void text_set_max_chars(u16 limit) {
 
 void (*text_line_hook)(f32, f32, f32, const char*);
 void (*text_glyph_hook)(const text_glyph_note&);
+
+void text_glyph_tell(s32 font, u16 code, f32 x, f32 y, f32 w, f32 h, const sprite_quad& q,
+                     u8 status) {
+    if (!text_glyph_hook) return;
+    u32 ink = 0;
+    for (u32 shift = 0; shift < 24; shift += 8) {
+        const u32 c = (q.colour >> shift & 0xFF) + (q.add_colour >> shift & 0xFF);
+        ink |= (c > 0xFF ? 0xFF : c) << shift;
+    }
+    text_glyph_hook({font, code, x, y, w, h, ink, q.alpha, status});
+}
 
 void text_extent_begin() {
     text.extent_on = 1;
