@@ -13,6 +13,7 @@
 #include "platform/iop/iop_modules.h"
 #include "platform/pad/pad_host.h"
 #include "render/font_sys.h"
+#include "sound/MusyXEmu.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"
 #include "world/world_record.h"
@@ -67,6 +68,10 @@ class BootTest : public testing::Test {
     }
     static void TearDownTestSuite() {
         disc_.reset();
+        // The boot started the sound system, whose retrace service reads its
+        // state in the arena freed below: stop it, or the next suite's first
+        // retrace reads freed memory.
+        mxe_reset_for_tests();
         OSFreeArena();
         ee_clock_use_virtual(false);
     }
