@@ -143,6 +143,7 @@ class RankPage : public ScreenPictureTest {
         // The pages as the Japanese run writes them, in kana.
         saved_language_ = language_index;
         language_index = 5;
+        bitmap_groups_select_language();
         main_mode = MD_MINI;
         sub_mode = SMD_MINI_RANKING_MAIN;
         rank_record_defaults();
@@ -157,6 +158,7 @@ class RankPage : public ScreenPictureTest {
         sprite_kill_all();
         bitmap_release_group(BMP_RNK);
         language_index = saved_language_;
+        bitmap_groups_select_language();
         ScreenPictureTest::TearDown();
     }
     // The text of the live sprite drawn in the colour, "" when none is.

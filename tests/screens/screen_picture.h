@@ -26,7 +26,11 @@ class ScreenPictureTest : public TwoDTest {
         static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
         static const std::vector<u8> nml = bitmap_group_tpl(BMP_NML, 0);
         static const std::vector<u8> rnk = bitmap_group_tpl(BMP_RNK, 0);
-        boot({{"bmp_com.tpl", com}, {"bmp_nml.tpl", nml}, {"bmp_rnk.tpl", rnk}});
+        static const std::vector<u8> rnk_j = bitmap_group_tpl(BMP_RNK, BITMAP_JAPANESE_COLUMN);
+        boot({{"bmp_com.tpl", com},
+              {"bmp_nml.tpl", nml},
+              {"bmp_rnk.tpl", rnk},
+              {"bmp_rnk_j.tpl", rnk_j}});
         bitmap_request_group(BMP_NML);
         ASSERT_TRUE(bitmap_groups[BMP_NML].loaded);
         place_font3();

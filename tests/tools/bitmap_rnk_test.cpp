@@ -101,3 +101,26 @@ TEST(BitmapRnk, TheCourseHeaderAndTheBoardNamesAreTheLanguagesOwn) {
 }
 
 } // namespace
+
+// The units beside a party board's scores (pins, points, lanes) are the
+// language's own where its word differs, and every word has ink inside its
+// 64-unit picture without touching either edge.
+TEST(BitmapRnk, TheScoreUnitsAreTheLanguagesOwnAndFit) {
+    const u32 units[3] = {BMP_RNK_UNIT_PINS, BMP_RNK_UNIT_POINTS, BMP_RNK_LANES};
+    for (u32 unit : units) {
+        SCOPED_TRACE(unit);
+        const art_canvas english = bitmap_rnk_picture(unit, 0);
+        for (s32 column = 0; column < BMP_RNK_COLUMNS; ++column) {
+            SCOPED_TRACE(column);
+            const art_canvas c = bitmap_rnk_picture(unit, column);
+            ASSERT_EQ(c.width, 64u);
+            const std::vector<bool> ink = ink_columns(c, 0, 0, c.width, c.height);
+            const s32 first = s32(std::find(ink.begin(), ink.end(), true) - ink.begin());
+            EXPECT_GT(first, 0);
+            EXPECT_LT(last_inked(ink), 63);
+            EXPECT_GT(last_inked(ink) - first, 8);
+        }
+        // Japanese never shows the English word.
+        EXPECT_NE(bitmap_rnk_picture(unit, 5).pixels, english.pixels);
+    }
+}

@@ -194,9 +194,22 @@ art_canvas marker_sheet() {
     return c;
 }
 
-art_canvas unit(const char* text) {
+// The units written beside a party board's scores, in the language files'
+// order: the bowling score's pins and lanes, the other games' points.
+enum unit_word { UNIT_PINS, UNIT_POINTS, UNIT_LANES };
+const char* const unit_words[BMP_RNK_COLUMNS][3] = {
+    {"PINS", "PTS", "LANES"},
+    {"PINS", "PKT", "BAHNEN"},
+    {"QUILLES", "PTS", "PISTES"},
+    {"BOLOS", "PTS", "PISTAS"},
+    {"BIRILLI", "PTI", "PISTE"},
+    {game_text<"ピン">, game_text<"てん">, game_text<"レーン">},
+};
+
+art_canvas unit(unit_word word, s32 column) {
     art_canvas c(64, 24);
-    centred(c, 18, 32, 19, art_game_text(text), WHITE);
+    const std::u32string text = art_game_text(unit_words[column][word]);
+    centred(c, fitted_px(ART_SANS_BOLD, 18, 62, text), 32, 19, text, WHITE);
     return c;
 }
 
@@ -357,9 +370,9 @@ art_canvas picture(u32 i, s32 column) {
     case BMP_RNK_MARKER_SHEET:
         return marker_sheet();
     case BMP_RNK_UNIT_PINS:
-        return unit("PINS");
+        return unit(UNIT_PINS, column);
     case BMP_RNK_UNIT_POINTS:
-        return unit("PTS");
+        return unit(UNIT_POINTS, column);
     case BMP_RNK_CURSOR_SHEET:
         return cursor_sheet();
     case BMP_RNK_CURSOR:
@@ -388,7 +401,7 @@ art_canvas picture(u32 i, s32 column) {
     case BMP_RNK_HEADINGS:
         return headings_sheet(column);
     case BMP_RNK_LANES:
-        return unit("LANES");
+        return unit(UNIT_LANES, column);
     default: // picture 0: not drawn by anything
         return art_canvas(8, 8);
     }
