@@ -152,6 +152,23 @@ void title_draw(sprite* s) {
 constexpr f32 CORNER_SCALE = 0.3f;
 constexpr f32 CORNER_GAP = 8.0f;
 
+// Where a line resting on the floor frame's row is centred, from where it
+// would be: where the bar (as long as the floor's name) reaches under it,
+// the line starts just right of the bar instead, narrowed by *fit where the
+// screen's edge would cut it.
+f32 rest_place(const sprite* s, f32 centre, f32* fit) {
+    text_reset();
+    text_set_font(s->font);
+    text_set_scale(CORNER_SCALE, CORNER_SCALE);
+    const f32 rest_width = text_width_scaled(s->text);
+    const f32 bar = disp_nml_world_frame_right();
+    *fit = 1.0f;
+    if (bar < 0.0f || centre - rest_width / 2.0f >= bar + CORNER_GAP) return centre;
+    const f32 left = bar + CORNER_GAP;
+    *fit = std::min(1.0f, (640.0f - CORNER_GAP - left) / rest_width);
+    return left + rest_width * *fit / 2.0f;
+}
+
 void bonus_line_main(u8* status, sprite* s) {
     if (s->owner.words[0] >= 1) {
         s->alpha = 0.06666f * f32(s->owner.words[0]);
@@ -166,19 +183,9 @@ void bonus_line_main(u8* status, sprite* s) {
     text_reset();
     text_set_font(s->font);
     text_set_scale(s->scale_y, s->scale_y);
-    f32 target = 500.0f - text_width_scaled(s->text) / 2.0f;
-    // The corner's line ends at x 500 unless the floor frame's bar (as long
-    // as the floor's name) reaches under it: then it starts just right of
-    // the bar, narrowed where the screen's edge would cut it.
+    // The corner's line ends at x 500.
     f32 fit = 1.0f;
-    text_set_scale(CORNER_SCALE, CORNER_SCALE);
-    const f32 rest_width = text_width_scaled(s->text);
-    const f32 bar = disp_nml_world_frame_right();
-    if (bar >= 0.0f && 500.0f - rest_width < bar + CORNER_GAP) {
-        const f32 left = bar + CORNER_GAP;
-        fit = std::min(1.0f, (640.0f - CORNER_GAP - left) / rest_width);
-        target = left + rest_width * fit / 2.0f;
-    }
+    const f32 target = rest_place(s, 500.0f - text_width_scaled(s->text) / 2.0f, &fit);
     const s32 timer = s->owner_counter;
     f32 k = 0.0f;
     if (timer < 120) {
@@ -314,11 +321,15 @@ void screen_final_line_main(u8* status, sprite* s) {
     s->b = u8(rgb[2]);
     s->alpha = fade_alpha(s);
     const bool alone = mode.players_in_play == 1;
+    // Alone, the line rests under the screen's middle, on the floor frame's
+    // row: clear of the bar.
+    f32 fit = 1.0f;
+    const f32 rest_x = alone ? rest_place(s, 320.0f, &fit) : 140.0f;
     f32 k = 0.0f;
     if (timer >= 120 && timer < 150) {
         const s32 d = timer - 120;
         if (alone) {
-            s->x = 320;
+            s->x = 320.0f + (rest_x - 320.0f) * f32(d) / 30.0f;
             s->y = 300.0f + 5.0666666f * f32(d);
         } else {
             s->x = 320.0f - 6.0f * f32(d);
@@ -326,10 +337,12 @@ void screen_final_line_main(u8* status, sprite* s) {
         }
         s->scale_x = s->scale_y = 0.5f - 0.006666f * f32(d);
         k = f32(d) / 30.0f;
+        s->scale_x *= 1.0f + (fit - 1.0f) * k;
     } else if (timer >= 150) {
-        s->x = alone ? 320.0f : 140.0f;
+        s->x = rest_x;
         s->y = alone ? 452.0f : 242.0f;
-        s->scale_x = s->scale_y = 0.3f;
+        s->scale_y = CORNER_SCALE;
+        s->scale_x = CORNER_SCALE * fit;
         k = 1.0f;
     }
     s->squeeze_x = s16(320.0f - 320.0f * k);

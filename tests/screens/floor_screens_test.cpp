@@ -315,6 +315,39 @@ TEST_F(FloorScreensTest, ReplayMarkerNamesTheReplayInEachLanguage) {
     info.flags = 0;
 }
 
+// Alone, the final line rests on the floor frame's row: under a long floor
+// name the bar reaches past the screen's middle, and the line then starts
+// right of the bar, narrowed to stay on the screen; under a short name it
+// stays in the middle.
+TEST_F(FloorScreensTest, TheFinalLineAtRestKeepsClearOfTheFloorFramesBar) {
+    const s32 saved_language = language_index;
+    language_index = 4; // "LIVELLO FINALE", the longest
+    info.flags = SCREEN_INFO_FINAL_FLOOR;
+    for (const char* name : {"Slopes", "Pendii e traghetti lunghi"}) {
+        SCOPED_TRACE(name);
+        sprite_kill_all();
+        std::strcpy(stage_name_text, name);
+        disp_nml_world_req(24, 416);
+        screen_stage_title();
+        sprite* line = sprite_find(SCREEN_ID_FLOOR_LINE);
+        ASSERT_NE(line, nullptr);
+        for (s32 i = 0; i < 160; ++i)
+            step(line);
+        text_reset();
+        text_set_font(line->font);
+        text_set_scale(line->scale_x, line->scale_y);
+        const f32 width = text_width_scaled(line->text);
+        const f32 bar = disp_nml_world_frame_right();
+        ASSERT_GT(bar, 0.0f);
+        EXPECT_GE(line->x - width / 2.0f, bar + 7.5f);
+        EXPECT_LE(line->x + width / 2.0f, 640.0f);
+        if (bar < 200.0f) {
+            EXPECT_FLOAT_EQ(line->x, 320.0f);
+        }
+    }
+    language_index = saved_language;
+}
+
 TEST_F(FloorScreensTest, FloorFrameShowsExOnAnExtraCourseAndWorldAndStageInTheStory) {
     mode.flag = SCREEN_MODE_EXTRA;
     disp_nml_world_req(24, 416);
