@@ -3,7 +3,8 @@
 # source-based coverage) and run once: a function the run never entered fails
 # the check by name, a kept entry the run now enters is named too, a function
 # of a header counts as run when any file ran it, file-local helpers are left
-# out, and the complete reviewed file passes.
+# out, a source named relative to a build folder counts, and the complete
+# reviewed file passes.
 #   unplayed_test.sh SCRIPT CXX
 set -euo pipefail
 script=$(realpath "$1") cxx=$2
@@ -45,7 +46,11 @@ CPP
 echo 'int not_ours(int x) { return x; }' > other/lib.cpp
 
 flags="-std=c++20 -O1 -fprofile-instr-generate -fcoverage-mapping"
-"$cxx" $flags src/game.cpp src/other.cpp other/lib.cpp -o game
+# A compiler cache with a base folder hands the compiler the source's path
+# relative to the build folder: the counts name it through the build folder.
+mkdir build
+(cd build && "$cxx" $flags -c ../src/other.cpp -o other.o)
+"$cxx" $flags src/game.cpp build/other.o other/lib.cpp -o game
 LLVM_PROFILE_FILE=run.profraw ./game
 "$profdata" merge -o run.profdata run.profraw
 "$cov" export -format=text -skip-expansions -instr-profile run.profdata ./game > export.json

@@ -89,7 +89,7 @@ template <std::size_t N> struct game_text_literal {
 // A converted text, never longer than its UTF-8 form.
 template <std::size_t N> struct game_text_buffer { char data[N]{}; };
 
-template <std::size_t N> constexpr game_text_buffer<N> game_text_convert(const char (&in)[N]) {
+template <std::size_t N> consteval game_text_buffer<N> game_text_convert(const char (&in)[N]) {
     game_text_buffer<N> out{};
     std::size_t o = 0;
     for (std::size_t i = 0; i + 1 < N && in[i];) {
