@@ -120,6 +120,43 @@ TEST(FloorCamerasEndToEnd, AFloorsFirstTryFliesInUnderItsTitleAndARetryOpensBehi
     EXPECT_LT(retry->reach(), 5.0);
 }
 
+// The left trigger held over a fly-in runs it twice as fast while the game
+// is on its first try: on the first floor, and on the next floor after the
+// first fell off and was played again (a fall is no retry of the pause
+// menu's). Held back from play on, the ball falls; forward on the floor's
+// second play it reaches the goal.
+TEST(FloorCamerasEndToEnd, TheLeftTriggerHurriesAFirstTrysFlyInAlsoAfterAFall) {
+    constexpr unsigned ATTEMPT_TICKS = 368; // the fall, to the floor's READY again
+    const unsigned play = e2e::road::PLAY_TICK, replay = play + ATTEMPT_TICKS;
+    const unsigned second = e2e::road::SECOND_READY_TICK + ATTEMPT_TICKS;
+    const auto hold = [](unsigned from, const char* what, unsigned ticks) {
+        return std::to_string(from) + " 0 " + what + "\n" + std::to_string(from + ticks) + " 0\n";
+    };
+    const std::string pads = e2e::road::to_the_first_floor() +
+                             hold(e2e::road::FIRST_READY_TICK + 3, "l1", 200) + hold(play, "ly=127", 90) +
+                             hold(replay, "ly=-128", 98) + hold(second - 20, "l1", 200);
+    test_support::temp_dir shots_dir;
+    const e2e::traced_run r =
+        e2e::play(pads, frame_of(second + 120), {1}, shots_dir, " --trace-cameras");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<unsigned> readies = ticks_of(r.trace, "SMD_GAME_READY_INIT");
+    ASSERT_EQ(readies.size(), 3u) << r.result.output;
+    ASSERT_EQ(readies[2], second) << r.result.output;
+    const std::vector<shot> cam = shots_of(r.result.output, 0);
+    for (unsigned ready : {readies[0], readies[2]}) {
+        // The first tick at rest behind the ball: 76 after READY unhurried,
+        // half that hurried.
+        unsigned landed = 0;
+        for (const shot& s : cam)
+            if (s.tick > ready && s.mode == 11 && std::fabs(s.reach() - std::sqrt(10.0)) < 1e-3) {
+                landed = s.tick;
+                break;
+            }
+        EXPECT_GE(landed, ready + 37) << "READY at " << ready;
+        EXPECT_LE(landed, ready + 40) << "READY at " << ready;
+    }
+}
+
 // Three players in four views (three rights from the first layout): every
 // player's camera flies in, and the fourth quarter films the three balls
 // from straight above, from the whole stage while the cameras fly in down

@@ -472,8 +472,10 @@ void bonus_clear_main() {
         goal_next();
 }
 
+// A floor played again after a fall or the time running out is no retry of
+// the pause menu's: the try counter stays, so a trigger held over the next
+// floor's fly-in still hurries it.
 void retry_init() {
-    ++info.attempt;
     request(SMD_GAME_READY_INIT);
 }
 
