@@ -183,7 +183,7 @@ void demo_init() {
     camera_pool[0].viewport_x = camera_pool[0].viewport_y = 0.0f;
     camera_pool[0].viewport_w = camera_pool[0].viewport_h = 1.0f;
     camera_enable(0);
-    camera_pool[0].mode = CAMERA_MODE_DEMO_INIT;
+    camera_set_mode_mask(1, CAMERA_MODE_DEMO_INIT);
     screen_press_start(0);
     screen_legal_line(0);
 
