@@ -1,6 +1,8 @@
 // The card-folder writer: the saves it writes read back through the card
 // library as the game would judge them, and the folders a killed game leaves
 // are finished or dropped at the next start.
+#include "frontend/otakara.h"
+#include "memcard/memcard_story.h"
 #include "memcard/memcard_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "platform/memcard/mc_lib.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -100,6 +103,28 @@ TEST_F(CardWriter, SavesOfEachKindAndEachDamageAsTheScansSeeThem) {
         if (row.kind == MC_KIND_REPLAY) {
             EXPECT_TRUE(mc_rep_check(read(dir + "/REP", 30).data()));
         }
+        mc_lib_unmount_all();
+    }
+}
+
+// The play points a road's card is written with are the ones the game's own
+// load of its system save finds (the options' shop spends them).
+TEST_F(CardWriter, AStoryCardHoldsThePlayPointsAsked) {
+    for (const int points : {0, 9000}) {
+        SCOPED_TRACE(points);
+        fs::remove_all(root / "card0");
+        std::string why;
+        ASSERT_TRUE(memcard_write_story_card(card(), 1, {0}, &why, points)) << why;
+        mount();
+        const std::string dir = mc_file_table[MC_KIND_SYSTEM].dir;
+        const u32 card_size = mc_card_size(SYSDATA_SIZE);
+        const std::vector<u8> data = read(dir + "/" + dir, card_size);
+        ASSERT_EQ(data.size(), card_size);
+        ASSERT_EQ(mc_file_check(data.data(), card_size, mc_file_table[MC_KIND_SYSTEM].version), 0);
+        std::memcpy(sysdata, data.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+        otakara_load_copy();
+        EXPECT_EQ(otakara_points(), points);
+        otakara_init();
         mc_lib_unmount_all();
     }
 }

@@ -1,6 +1,6 @@
 // kovir-memcard: writes a memory card for a road that starts late: the
 // folder given to the game's --card, its slot-1 card holding the game's
-// system save with a story under way.
+// system save with a story under way or play points earned.
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 
@@ -21,13 +21,16 @@ int main(int argc, char** argv) {
     app.add_option("--entries", entries, "the entries cleared of the next world (its first is 0)")
         ->delimiter(',')
         ->check(CLI::Range(0, 19));
+    int points = 0;
+    app.add_option("--points", points, "the play points held (0-99999)")
+        ->check(CLI::Range(0, 99999));
     CLI11_PARSE(app, argc, argv);
 
     // The save image is gathered from the records as the game gathers it.
     game_hooks_install();
     std::string why;
     const std::string card = (std::filesystem::path(cards) / "card0").string();
-    if (!memcard_write_story_card(card, worlds, entries, &why)) {
+    if (!memcard_write_story_card(card, worlds, entries, &why, points)) {
         std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
         return 1;
     }

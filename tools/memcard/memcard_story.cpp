@@ -9,6 +9,8 @@
 #include "save/sysdata.h"
 #include "stage/course.h"
 
+#include <algorithm>
+
 bool memcard_write_system_card(const std::string& card_dir, const std::function<void()>& change,
                                std::string* why) {
     // The records a booted game starts from, gathered as the title's first
@@ -34,7 +36,7 @@ bool memcard_write_system_card(const std::string& card_dir, const std::function<
 }
 
 bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
-                              const std::vector<int>& entries, std::string* why) {
+                              const std::vector<int>& entries, std::string* why, int points) {
     return memcard_write_system_card(
         card_dir,
         [&] {
@@ -48,6 +50,7 @@ bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
                 const int bit = worlds_done * STORY_WORLD_ENTRIES + e;
                 story_progress[bit / 8] |= u8(1u << (bit % 8));
             }
+            otakara->points = std::clamp(points, 0, OTAKARA_POINTS_MAX);
         },
         why);
 }

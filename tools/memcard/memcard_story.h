@@ -16,7 +16,8 @@ bool memcard_write_system_card(const std::string& card_dir, const std::function<
                                std::string* why);
 
 // card_dir formatted, with the system save: worlds 0 to worlds_done - 1
-// complete, and the listed entries of world worlds_done cleared. False, with
-// why, when a file cannot be written.
+// complete, the listed entries of world worlds_done cleared, and points play
+// points held (what a player has earned towards the options' shop). False,
+// with why, when a file cannot be written.
 bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
-                              const std::vector<int>& entries, std::string* why);
+                              const std::vector<int>& entries, std::string* why, int points = 0);
