@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,14 @@ const world_floor_row world_floor_rows[] = {
      [](int r, int g, int b) { return r < 50 && g < 160 && b > 150; }, 2500},
     {"the water world's light over its floor", 636, 150, 330, 500, 470,
      [](int r, int g, int b) { return r >= 130 && g >= 215 && b >= 215; }, 12000},
+    {"the water world's striped surface overhead", 636, 0, 0, 640, 25,
+     [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; }, 3000},
+    {"the second water world's ship", 705, 380, 100, 480, 150,
+     [](int r, int g, int b) { return r > 120 && g > 90 && b < 120 && r > b + 30; }, 600},
+    {"the second water world's sail", 705, 60, 55, 160, 115,
+     [](int r, int g, int b) { return r > 150 && g > 200 && b > 240; }, 800},
+    {"the night set's numbered parts", 845, 240, 225, 320, 245,
+     [](int r, int g, int b) { return g > 150 && r < 150 && b < 150; }, 100},
 };
 
 TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {
@@ -111,6 +121,62 @@ TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_GT(e2e::count_pixels(shots.path().string(), 129, row.x0, row.y0, row.x1, row.y1, row.colour),
                   row.least);
+    }
+}
+
+// The Beginner extra run, chosen with Right on NORMAL GAME (every run
+// reached), every floor won at once by the debug goal: its floors 12 to 16
+// are the village's (background type 35), the second park set's (37), the
+// second bubble set's (36), the second pot camp's (34) and the lava world's
+// with its signboards (17),
+// each at its READY under its world: the village's green and the park's
+// olive backdrops, the bubble world's red sheet on its line, the camp tree's
+// leaves, the orange signboard.
+TEST(BgWorldsEndToEnd, TheBeginnerExtraRunPlaysTheVillageParkBubbleCampAndLavaWorlds) {
+    std::string pads = e2e::road::to_the_selection_menu();
+    for (unsigned i = 0; i < 3; ++i)
+        pads += e2e::press(e2e::road::SELECT_DOWN_TICK + 4 * i, 0, "right");
+    pads += e2e::press(e2e::road::SELECT_DOWN_TICK + 12, 0, "start");
+    // The goal held (A tapped through the titles and the goal's replay).
+    for (unsigned t = e2e::road::SELECT_DOWN_TICK + 52; t < 7900; t += 40)
+        pads += std::to_string(t) + " 0 square triangle cross\n" + std::to_string(t + 3) +
+                " 0 square triangle\n";
+    struct floor_row {
+        const char* what;
+        int stage;
+        unsigned ready; // the floor's READY tick on this road
+        unsigned x0, y0, x1, y1;
+        bool (*colour)(int r, int g, int b);
+        int least;
+    };
+    const floor_row rows[] = {
+        {"the village's backdrop", 402, 5914, 0, 0, 640, 140,
+         [](int r, int g, int b) { return r < 60 && g > 110 && b < 50; }, 30000},
+        {"the park's backdrop", 411, 6403, 0, 0, 640, 140,
+         [](int r, int g, int b) { return r > 110 && r < 150 && g > 130 && g < 165 && b < 40; }, 30000},
+        {"the bubble world's red sheet", 415, 6892, 140, 70, 210, 130,
+         [](int r, int g, int b) { return r > 130 && g < 90 && b < 90; }, 1000},
+        {"the camp tree's leaves", 145, 7384, 130, 50, 230, 140,
+         [](int r, int g, int b) { return r < 120 && g > 200 && b < 110; }, 1500},
+        {"the lava world's orange signboard", 134, 7873, 360, 100, 430, 160,
+         [](int r, int g, int b) { return r > 200 && g > 90 && g < 150 && b < 80; }, 600},
+    };
+    std::vector<int> frames;
+    for (const floor_row& f : rows)
+        frames.push_back(int(e2e::road::frame_of(f.ready + 250)));
+    test_support::temp_dir shots;
+    const e2e::traced_run r = e2e::play(pads, frames.back() + 1, frames, shots,
+                                        " --dip DEBUG,PLAY_STG_ALL --trace-background");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<int> floors = e2e::floors_played(r.result.output);
+    ASSERT_EQ(floors.size(), 16u) << r.result.output;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const floor_row& f = rows[i];
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(floors[11 + i], f.stage);
+        EXPECT_NE(r.result.output.find("kovir: tick " + std::to_string(f.ready) + " background type"),
+                  std::string::npos);
+        EXPECT_GT(e2e::count_pixels(r.shots, frames[i], f.x0, f.y0, f.x1, f.y1, f.colour), f.least);
     }
 }
 

@@ -32,6 +32,28 @@ stage_object_desc object(const std::string& name, stage_v3 pos) {
     return o;
 }
 
+// The night set's parts: frame-animated squares in a row and billboards
+// below them, below the horizon, clear of the turning and scrolling objects.
+void night_parts(StageBuilder& s) {
+    stage_object_desc parts = object(bg_prefix(4) + "_TURN", {-8, -9, -25});
+    const char letters[] = "ABCDEFG";
+    for (s32 i = 0; i < 7; ++i) {
+        bg_frame_part f = {};
+        f.pos[0] = -9.0f + 1.5f * f32(i);
+        f.pos[1] = -6.0f;
+        f.pos[2] = -40.0f;
+        f.letter = s8(letters[i]);
+        parts.frame_parts.push_back(f);
+        bg_billboard_part b = {};
+        b.pos[0] = 1.0f + 1.5f * f32(i);
+        b.pos[1] = -12.0f;
+        b.pos[2] = -40.0f;
+        b.phase = s8(i);
+        parts.billboard_parts.push_back(b);
+    }
+    s.bg_objects.push_back(parts);
+}
+
 } // namespace
 
 // The scenery's name prefix of a type: its set's stem without "bg_", or
@@ -110,7 +132,24 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     for (const std::string& sky : skies)
         models.push_back(bg_textured_ball(sky, BG_SKY_RADIUS, {250, 250, 255},
                                           bg_type_colour(types.front()), BG_TEX_CLOUDS));
+    // The signboards of the worlds whose floors stand them up, drawn with
+    // the sky ball when it stands in for the world.
+    for (s32 t : types)
+        for (const bg_signboard_floor& f : bg_signboard_floors)
+            if (f.type == t) {
+                models.push_back(bg_numbered_square("KANBAN_A", 2.5f, {240, 200, 40}, 1));
+                models.push_back(bg_numbered_square("KANBAN_B", 2.5f, {240, 120, 40}, 2));
+                return models;
+            }
     return models;
+}
+
+void bg_add_signboards(StageBuilder* s, s32 stage) {
+    for (const bg_signboard_floor& f : bg_signboard_floors)
+        if (f.stage == stage) {
+            s->bg_objects.push_back(object("KANBAN_A", {-7, 4, -30}));
+            s->bg_objects.push_back(object("KANBAN_B", {7, 4, -30}));
+        }
 }
 
 // Beside the floor at about the horizon, where a following camera sees the
@@ -131,10 +170,14 @@ void bg_add_scenery(StageBuilder* s, s32 type) {
     bg_fire_objects(type, *s);
 }
 
-const bg_world_floor bg_world_floors[6] = {{649, 6}, {578, 22}, {591, 10}, {205, 26}, {476, 32}, {546, 25}};
+const bg_world_floor bg_world_floors[BG_WORLD_FLOORS] = {{649, 6},  {578, 22}, {591, 10},
+                                                          {205, 26}, {476, 32}, {546, 25},
+                                                          {636, 3},  {705, 18}, {845, 4}};
 
 void bg_add_world_objects(StageBuilder* s, s32 type) {
+    if (type == 4) night_parts(*s);
     bg_world_objects(type, *s);
+    bg_weather_objects(type, *s);
     bg_skin_objects(type, *s);
 }
 
@@ -142,26 +185,7 @@ StageBuilder bg_gallery_stage(s32 type) {
     StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
     const std::string p = bg_prefix(type);
     bg_add_scenery(&s, type);
-    if (type == 4) {
-        // Below the horizon, clear of the turning and scrolling objects.
-        stage_object_desc parts = object(p + "_TURN", {-8, -9, -25});
-        const char letters[] = "ABCDEFG";
-        for (s32 i = 0; i < 7; ++i) {
-            bg_frame_part f = {};
-            f.pos[0] = -9.0f + 1.5f * f32(i);
-            f.pos[1] = -6.0f;
-            f.pos[2] = -40.0f;
-            f.letter = s8(letters[i]);
-            parts.frame_parts.push_back(f);
-            bg_billboard_part b = {};
-            b.pos[0] = 1.0f + 1.5f * f32(i);
-            b.pos[1] = -12.0f;
-            b.pos[2] = -40.0f;
-            b.phase = s8(i);
-            parts.billboard_parts.push_back(b);
-        }
-        s.bg_objects.push_back(parts);
-    }
+    if (type == 4) night_parts(s);
     if (type == 12) {
         s.bg_objects.push_back(object("BILL_FLOOR", {-6, -4, -20}));
         s.bg_objects.push_back(object("BILL_WALL", {-10, 2, -20}));

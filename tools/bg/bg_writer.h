@@ -31,15 +31,28 @@ void bg_add_scenery(StageBuilder* s, s32 type);
 // The course and story floors that carry their world's own objects (the
 // space field's planet and core, the star clouds, the bonus rooms' star
 // points and day-night sky, the whale's waves and mouth, the bubble
-// world's laundry and bubbles) as its gallery floor places them: one floor
-// of each such world that a player reaches from the menu.
+// world's laundry and bubbles, the water worlds' surface, wreck, weed and
+// chain, the second water world's vents, ship, sail and ropes, and the
+// night set's frame-animated parts and billboards) as its
+// gallery floor places them: one floor of each such world that a player
+// reaches from the menu.
 struct bg_world_floor {
     s32 stage;
     s32 type;
 };
-extern const bg_world_floor bg_world_floors[6];
-// The world's own objects of a type added to a floor (bg_world_objects and
-// bg_skin_objects); a world reaching beyond the backdrop ball drops it.
+constexpr int BG_WORLD_FLOORS = 9;
+extern const bg_world_floor bg_world_floors[BG_WORLD_FLOORS];
+// The world's own objects of a type added to a floor (bg_world_objects,
+// bg_weather_objects and bg_skin_objects); a world reaching beyond the backdrop ball drops it.
 void bg_add_world_objects(StageBuilder* s, s32 type);
+// The floors that stand the two signboards "KANBAN_A" and "KANBAN_B" up
+// beside them (their type's set holds the boards), which the sky ball's
+// draw shows over it: the lava world's stage 134, a course floor.
+struct bg_signboard_floor {
+    s32 stage;
+    s32 type;
+};
+inline constexpr bg_signboard_floor bg_signboard_floors[] = {{134, 17}};
+void bg_add_signboards(StageBuilder* s, s32 stage);
 // The gallery floor of a type.
 StageBuilder bg_gallery_stage(s32 type);

@@ -129,6 +129,7 @@ void mkdisc_add_stage_background(StageBuilder* s, s32 id) {
     if (bg_type_table[type].model_name) bg_add_scenery(s, type);
     for (const bg_world_floor& w : bg_world_floors)
         if (w.stage == id && w.type == type) bg_add_world_objects(s, type);
+    bg_add_signboards(s, id);
 }
 
 namespace {

@@ -77,6 +77,9 @@ bool sel_ngc_players_gone();
 
 // The games screen and the games it starts (sel_ngc_games.cpp).
 s32 sel_ngc_game_rows(s32 players, s32* rows);
+// The games that play a course (the normal game and the competition): left
+// and right on their rows choose it.
+bool sel_ngc_game_plays_course(s32 game);
 void sel_ngc_games_tick();
 void sel_ngc_layout_tick();
 // Back on the games screen with the cursor on a game's row.
@@ -87,12 +90,13 @@ void sel_ngc_developer_stage();
 // bytes, the pads of the players and the mapping switch.
 void sel_ngc_set_players(s32 count, s32 in_play);
 
-// The normal game's run (sel_ngc_course.cpp, a course_run): the three
-// courses, their extra runs and the master run once a player has reached
-// them, and the Ultimate course once the three courses are cleared. Left and
-// right on the normal game's row choose among those offered.
+// The run a course is played on (sel_ngc_course.cpp, a course_run): the
+// three courses, their extra runs and the master run once a player has
+// reached them, and the Ultimate course once the three courses are cleared
+// (one player's). Left and right on the rows of the games that play a
+// course choose among those offered.
 bool sel_ngc_course_offered(s32 run);
-// The run the normal game starts (an offered one).
+// The run the normal game or the competition starts (an offered one).
 s32 sel_ngc_course_chosen();
 // To the next (d 1) or the previous (d -1) offered run; false when there
 // is no other.

@@ -129,9 +129,10 @@ void games_draw() {
     for (s32 i = 0; i < n; ++i)
         list_row(ROWS_Y + ROW_STEP * f32(i), i == sel_ngc.row, true,
                  text(sel_ngc_game_text(rows[i])));
-    // On the normal game its course, between arrows while another is offered.
-    const bool on_normal = sel_ngc.row < n && rows[sel_ngc.row] == SEL_GAME_NORMAL;
-    if (on_normal) {
+    // On a game that plays a course the course, between arrows while
+    // another is offered.
+    const bool on_course = sel_ngc.row < n && sel_ngc_game_plays_course(rows[sel_ngc.row]);
+    if (on_course) {
         const s32 course = sel_ngc_course_chosen();
         s32 offered = 0;
         for (s32 c = 0; c < COURSE_RUNS; ++c)
@@ -144,7 +145,7 @@ void games_draw() {
             std::snprintf(line, sizeof line, "%s", name);
         say_centred(COURSE_Y, LIT, line, 0.75f);
     }
-    say_fitted(HELP_Y, WHITE, text(on_normal ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
+    say_fitted(HELP_Y, WHITE, text(on_course ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
     howto_help_draw();
 }
 

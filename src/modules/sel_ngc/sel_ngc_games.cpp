@@ -1,6 +1,7 @@
 // The games screen and the games it starts: what each choice writes into the
 // records the main game reads (the players, the game kind, the course and
 // its flags), and the split layout a three-player competition is played in.
+// The normal game and the competition play the course chosen on their rows.
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
@@ -36,15 +37,20 @@ void start_game(s32 next_sub_mode) {
     sub_mode_request = next_sub_mode;
 }
 
+// The chosen course: its difficulty and its bits.
+void play_chosen_course() {
+    const course_run_row& course = course_runs[sel_ngc_course_chosen()];
+    mode.course = course.difficulty;
+    mode.flag |= course.flags;
+}
+
 // The normal game on the chosen course from its first floor: the players
 // take turns, one ball on the floor at a time. The Ultimate course first
 // asks the card for the run saved between its sections.
 void normal_game() {
     game_setup(GAME_KIND_CHALLENGE, sel_ngc.players, 1);
-    const course_run_row& course = course_runs[sel_ngc_course_chosen()];
-    mode.course = course.difficulty;
-    mode.flag |= course.flags;
-    start_game((course.flags & COURSE_FLAG_ULTIMATE) ? SMD_GAME_LOAD_UNTIMATE_INIT
+    play_chosen_course();
+    start_game((mode.flag & COURSE_FLAG_ULTIMATE) ? SMD_GAME_LOAD_UNTIMATE_INIT
                                                      : SMD_GAME_READY_INIT);
 }
 
@@ -69,9 +75,11 @@ void practice() {
     sub_mode_request = SMD_SEL_STAGE_INIT;
 }
 
-// The competition: every player's ball on the floor at once.
+// The competition: every player's ball on the floor at once, on the chosen
+// course (never the Ultimate course, which is one player's).
 void competition() {
     game_setup(GAME_KIND_COMPETITION, sel_ngc.players, sel_ngc.players);
+    play_chosen_course();
     start_game(SMD_GAME_READY_INIT);
 }
 
@@ -131,6 +139,10 @@ s32 sel_ngc_game_rows(s32 players, s32* rows) {
     return n;
 }
 
+bool sel_ngc_game_plays_course(s32 game) {
+    return game == SEL_GAME_NORMAL || game == SEL_GAME_COMPETITION;
+}
+
 void sel_ngc_set_players(s32 count, s32 in_play) {
     if (count < 1) count = 1;
     if (count > SEL_NGC_PLAYERS_MAX) count = SEL_NGC_PLAYERS_MAX;
@@ -173,8 +185,8 @@ void sel_ngc_games_tick() {
         sel_ngc.row = (sel_ngc.row + d + n) % n;
         sel_ngc_sound_move();
     }
-    // Left and right on the normal game choose its course.
-    if (const s32 d = sel_ngc_horizontal(); d && rows[sel_ngc.row] == SEL_GAME_NORMAL)
+    // Left and right on the normal game and the competition choose the course.
+    if (const s32 d = sel_ngc_horizontal(); d && sel_ngc_game_plays_course(rows[sel_ngc.row]))
         if (sel_ngc_course_step(d)) sel_ngc_sound_move();
     if (!sel_ngc_pressed(PAD_BTN_START | PAD_BTN_A)) return;
     sel_ngc_sound_choose();
