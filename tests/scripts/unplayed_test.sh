@@ -87,4 +87,14 @@ grep -qx 'added_never_run(int)' out && fail "a function scripts/unreached keeps 
 printf '%s\n' 'kept_on_purpose(int)' > kept.txt
 run --kept kept.txt
 [[ $status -ne 0 ]] && grep -q 'name | reason' out || fail "an entry without its reason is accepted"
+
+# A build that names its sources relative to its own folder (as the compiler
+# cache does: "build/unplayed/../../src/game.cpp") counts them all the same.
+mkdir -p build/unplayed
+(cd build/unplayed && "$cxx" $flags ../../src/game.cpp ../../src/other.cpp ../../other/lib.cpp -o game &&
+    LLVM_PROFILE_FILE=run.profraw ./game && "$profdata" merge -o run.profdata run.profraw &&
+    "$cov" export -format=text -skip-expansions -instr-profile run.profdata ./game > ../../export.json)
+run --list
+diff <(printf '%s\n' 'added_never_run(int)' 'board::page::turn(int) const' 'kept_on_purpose(int)' \
+    'second_use(int)') out || fail "the list of a build naming its sources relatively"
 echo "ok"

@@ -11,6 +11,8 @@
 #include "ball/ball.h"
 #include "core/pad/pad.h"
 #include "gma/gma_stage_object_models.h"
+#include "save/recplay_internal.h"
+#include "save/replay_block.h"
 #include "stage/course.h"
 #include "stage/info.h"
 #include "stage/item.h"
@@ -537,6 +539,21 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         if (c.ferry) EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
     }
     EXPECT_EQ(levels.size(), size_t(STAGE_FAMILY_LEVELS));
+}
+
+// The features floor's lift moves only once its switch plays it: the
+// replay recorder keeps its play state, frame by frame, so that a replay
+// shows the lift rising when it rose. That takes the stage's switch list
+// naming the lift's animation.
+TEST_F(StagePlay, TheFeaturesFloorsSwitchPlayedLiftIsKeptByTheReplay) {
+    load_stage(907, 0);
+    ASSERT_NE(stage_def, nullptr);
+    const replay_track_plan plan = replay_current_plan();
+    ASSERT_EQ(plan.a_count, 1);
+    const coli_header& lift = stage_def->groups[plan.a_groups[0]];
+    ASSERT_NE(lift.anim, nullptr);
+    ASSERT_EQ(lift.switches.count, 1u);
+    EXPECT_EQ(lift.switches.items[0].anim_id, lift.anim_id);
 }
 
 // A competition of as many players as the floor's sky level (three on

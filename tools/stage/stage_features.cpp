@@ -86,6 +86,9 @@ void feature_floor(stage_course_floor* f) {
     lg.anim_id = FEATURE_LIFT_ANIM;
     lg.initial_play_state = FEATURE_GROUP_STOP;
     lg.switches.push_back({{7.5f, y, 7}, {0, 0, 0}, u16(FEATURE_GROUP_PLAY), FEATURE_LIFT_ANIM, 0});
+    // The stage-wide list holds every switch too: the replay recorder reads
+    // it to know which moving parts a switch plays, and keeps their state.
+    s.switches.push_back(lg.switches.back());
     char name[32];
     std::snprintf(name, sizeof name, "st%03d_g%u", f->id, lift);
     lg.models.push_back(u32(s.model_defs.size()));
