@@ -112,7 +112,9 @@ constexpr scene_demo_recipe_scene SCENE_DEMO_RECIPE_SCENES[] = {
       {44, 8, "EFFECT_SMOKE_COLUMN"}},
      0.1f},
     {{{34, 5, "EFFECT_POP_B"}, {37, 2, "EFFECT_TWIN_SPIN"}, {46, 9, "EFFECT_GUN_FLASH"}}, 0.1f},
-    {{{29, 5, "EFFECT_EXPLOSION"}, {40, 2, "EFFECT_IMPACT"}}, 0.01f},
+    // The last one also names a type that does nothing (7): it shows no
+    // more than the scene without it.
+    {{{29, 5, "EFFECT_EXPLOSION"}, {40, 2, "EFFECT_IMPACT"}, {7, 5, "EFFECT_STILL"}}, 0.01f},
 };
 std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length);
 
