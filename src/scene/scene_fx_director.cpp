@@ -45,11 +45,17 @@ void free_ended_records() {
 } // namespace
 
 scnplay_object* scene_fx_director_owner(scnplay_object* effect_object) {
+    scnplay_object* accessory = nullptr;
     for (s32 i = 0; i < scnplay_state.object_count; ++i) {
         scnplay_object* o = &scnplay_state.objects[i];
-        if (o->link == effect_object->link && (o->kind == SCN_KIND_CHARACTER || o->kind == 0)) return o;
+        if (o->link != effect_object->link) continue;
+        if (o->kind == SCN_KIND_CHARACTER || o->kind == 0) return o;
+        // An accessory keeps its node's place in its world matrix, where a
+        // prop's stays at the origin: an effect bound to one that no
+        // character or prop shares plays where the scene puts it.
+        if (o->kind == SCN_KIND_ACCESSORY && !accessory) accessory = o;
     }
-    return effect_object;
+    return accessory ? accessory : effect_object;
 }
 
 scnplay_fx_entry* scene_fx_director_create(scnplay_object* effect_object) {

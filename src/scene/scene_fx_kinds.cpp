@@ -29,6 +29,10 @@ constexpr s32 ORBIT_SPARK_KIND = 41;
 constexpr f32 ORBIT_SPARK_SIZE = 0.08f;
 // A hand's sparks carry their size in y; z is the character's scale.
 constexpr s32 HAND_SPARK_KIND = 53;
+// A smoke column's puff swells by its scale y each tick: the column's
+// puffs are made already swollen by their age, so the later ones grow into
+// the same plume.
+constexpr s32 SMOKE_PUFF_KIND = 60;
 
 bool kinds_installed;
 
@@ -85,6 +89,7 @@ void standin_init(effect_entry* e) {
 
 void standin_main(effect_entry* e) {
     if (is_piece(e->kind)) e->vel.y -= PIECE_FALL;
+    if (e->kind == SMOKE_PUFF_KIND) e->scale[0] += e->scale[1];
     e->pos = {e->pos.x + e->vel.x, e->pos.y + e->vel.y, e->pos.z + e->vel.z};
     for (s32 k = 0; k < 3; ++k) e->rot[k] = s16(e->rot[k] + e->spin[k]);
 }

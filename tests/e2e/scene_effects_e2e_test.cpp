@@ -7,7 +7,9 @@
 // same tick of its own clock: what the effect changed must be where and as
 // the effect shows. After the close camera the recipe scenes play the
 // effect-free scene's cast again, each with one large effect bound to the pod
-// or with a few small ones at spots above the characters; each of them is
+// or with a few small ones at spots above the characters, on anchors that
+// keep their place (the muzzle flashes above the first character, the smoke
+// column far off on the horizon) or on the characters; each of them is
 // compared with the first effect-free scene in its own box. The cast keeps its
 // pose from scene to scene, so the characters (warm colours, their white
 // hands and feet) and a rim about them are left out of the comparison
@@ -155,6 +157,10 @@ constexpr e2e::frame_region ORIGIN = {270, 260, 390, 390};
 // The spots above the characters, middle and right.
 constexpr e2e::frame_region MIDDLE_SPOT = {270, 60, 370, 150};
 constexpr e2e::frame_region RIGHT_SPOT = {480, 70, 580, 160};
+// The anchor above the first character, and the sky far off to the right
+// where the far anchor's smoke rises.
+constexpr e2e::frame_region LEFT_ANCHOR = {40, 40, 200, 190};
+constexpr e2e::frame_region HORIZON_RIGHT = {440, 40, 640, 200};
 const recipe_row RECIPE_ROWS[] = {
     // A glow the pod's copy, five units across, spinning about the upright.
     {0, {9, "glow spin", EARLY, WHOLE, false, 80000, ANY}},
@@ -168,12 +174,20 @@ const recipe_row RECIPE_ROWS[] = {
     {3, {22, "spin ring", EARLY, MIDDLE_SPOT, false, 2000, ANY}},
     {3, {31, "flare", EARLY, RIGHT_SPOT, false, 1400, ANY}},
     {3, {28, "glitter", EARLY, {420, 200, 600, 380}, true, 200, ANY}},
-    // A pop at the origin; embers at the first character's feet.
+    // A pop at the origin; embers at the first character's feet; the big
+    // muzzle flash on the anchor above it; the smoke column a plume on the
+    // horizon.
     {4, {32, "pop", EARLY, ORIGIN, false, 6000, ANY}},
     {4, {30, "embers", EARLY, {20, 200, 100, 420}, false, 6000, ANY}},
-    // The second pop; the twin spin at the second character's feet.
+    {4, {45, "big muzzle flash", EARLY, LEFT_ANCHOR, false, 3000, ANY}},
+    {4, {44, "smoke column", EARLY, HORIZON_RIGHT, false, 1200, ANY}},
+    // Neither the flash nor the smoke spreads over the middle of the sky.
+    {4, {44, "sky between them", EARLY, {220, 40, 420, 200}, false, 0, 0}},
+    // The second pop; the twin spin at the second character's feet; the
+    // small muzzle flash, half the big one's size.
     {5, {34, "second pop", EARLY, {255, 260, 300, 380}, false, 2000, ANY}},
     {5, {37, "twin spin", EARLY, {400, 350, 470, 430}, false, 2500, ANY}},
+    {5, {46, "muzzle flash", EARLY, LEFT_ANCHOR, false, 800, 3000}},
     // The explosion at the origin; the impact's rings about the second
     // character, the common set's pieces flying out.
     {6, {29, "explosion", EARLY, {150, 250, 310, 460}, false, 400, ANY}},
@@ -265,6 +279,14 @@ TEST(SceneEffectsEndToEnd, EachEffectSceneShowsItsEffectOverTheEffectFreeOne) {
     const e2e::pixel spark = e2e::pixel_of(shots, frame_at(RECIPE_STARTS[2], HALFWAY), 320, 150);
     EXPECT_GE(spark.r, spark.g);
     EXPECT_GT(spark.g, spark.b + 100);
+    // The muzzle light is warm; the smoke grey, lighter than the dusk it
+    // rises into.
+    const e2e::pixel flash = e2e::pixel_of(shots, frame_at(RECIPE_STARTS[4], EARLY), 113, 117);
+    EXPECT_GT(flash.r, flash.b + 40);
+    const e2e::pixel dusk = e2e::pixel_of(shots, frame_at(FX_BASE_START, EARLY), 535, 110),
+                     smoke = e2e::pixel_of(shots, frame_at(RECIPE_STARTS[4], EARLY), 535, 110);
+    EXPECT_GT(smoke.g, dusk.g + 40);
+    EXPECT_LT(std::max({smoke.r, smoke.g, smoke.b}) - std::min({smoke.r, smoke.g, smoke.b}), 20);
 
     // The shadow keeps the share of the floor its colour (106, 104, 96)
     // gives at its opaque centre, where the origin lands on the screen.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -237,6 +238,15 @@ std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length) {
             for (u32 c = 7; c <= 9; ++c)
                 n.channels[c] = {scene_key_step(0, r.scale)};
             d.objects.push_back(demo_object(0, "SPOT", n, 0, u16(5 + spot)));
+        }
+        const std::pair<const f32*, f32> anchors[2] = {
+            {SCENE_DEMO_RECIPE_FAR, 1.0f}, {SCENE_DEMO_RECIPE_LEFT, SCENE_DEMO_RECIPE_LEFT_SCALE}};
+        for (u16 k = 0; k < 2; ++k) {
+            const f32* at = anchors[k].first;
+            scene_node_desc n = scene_node_at(0, at[0], at[1], at[2]);
+            for (u32 c = 7; c <= 9; ++c)
+                n.channels[c] = {scene_key_step(0, anchors[k].second)};
+            d.objects.push_back(demo_object(14, "ANCHOR", n, 0, u16(8 + k)));
         }
         for (const scene_demo_recipe_fx& fx : r.fx)
             if (fx.name)

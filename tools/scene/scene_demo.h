@@ -76,7 +76,9 @@ std::vector<scene_desc> scene_demo_fx_scenes(u32 kind, u16 length);
 // effects add to the effect-free scene's.
 struct scene_demo_recipe_fx {
     u16 type;
-    u16 link; // 1, 2 the characters, 3 the pod, 5 the origin, 6 and 7 the spots
+    // 1, 2 the characters, 3 the pod, 5 the origin, 6 and 7 the spots, 8 and
+    // 9 the anchors
+    u16 link;
     const char* name;
 };
 struct scene_demo_recipe_scene {
@@ -85,6 +87,16 @@ struct scene_demo_recipe_scene {
 };
 // The spots above the characters (links 6 and 7): middle and right.
 constexpr f32 SCENE_DEMO_RECIPE_SPOTS[2][3] = {{0.0f, 1.6f, 0.0f}, {1.5f, 1.5f, 0.0f}};
+// Two anchors, accessories that belong to no character: unlike a prop they
+// keep their place, so what a recipe makes at its object's place plays
+// there. The first stands far off to the right, where the smoke column
+// (300 units over an anchor of scale 1, its puffs growing to some 90 units
+// as they rise) shows as a plume on the horizon above the second character;
+// the second hangs above the first character at the given scale, where the
+// muzzle flashes play.
+constexpr f32 SCENE_DEMO_RECIPE_FAR[3] = {650.0f, 0.0f, -2000.0f};
+constexpr f32 SCENE_DEMO_RECIPE_LEFT[3] = {-1.5f, 1.5f, 0.0f};
+constexpr f32 SCENE_DEMO_RECIPE_LEFT_SCALE = 0.05f;
 constexpr scene_demo_recipe_scene SCENE_DEMO_RECIPE_SCENES[] = {
     {{{9, 3, "EFFECT_GLOW_SPIN"}}},
     {{{11, 3, "EFFECT_TUMBLE"}}},
@@ -94,9 +106,15 @@ constexpr scene_demo_recipe_scene SCENE_DEMO_RECIPE_SCENES[] = {
       {31, 7, "EFFECT_FLARE"},
       {28, 2, "EFFECT_GLITTER"}},
      0.1f},
-    {{{32, 5, "EFFECT_POP"}, {30, 1, "EFFECT_EMBERS"}}, 0.1f},
-    {{{34, 5, "EFFECT_POP_B"}, {37, 2, "EFFECT_TWIN_SPIN"}}, 0.1f},
-    {{{29, 5, "EFFECT_EXPLOSION"}, {40, 2, "EFFECT_IMPACT"}}, 0.01f},
+    {{{32, 5, "EFFECT_POP"},
+      {30, 1, "EFFECT_EMBERS"},
+      {45, 9, "EFFECT_GUN_FLASH_BIG"},
+      {44, 8, "EFFECT_SMOKE_COLUMN"}},
+     0.1f},
+    {{{34, 5, "EFFECT_POP_B"}, {37, 2, "EFFECT_TWIN_SPIN"}, {46, 9, "EFFECT_GUN_FLASH"}}, 0.1f},
+    // The last one also names a type that does nothing (7): it shows no
+    // more than the scene without it.
+    {{{29, 5, "EFFECT_EXPLOSION"}, {40, 2, "EFFECT_IMPACT"}, {7, 5, "EFFECT_STILL"}}, 0.01f},
 };
 std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length);
 
