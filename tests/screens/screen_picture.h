@@ -1,11 +1,12 @@
 // Pictures of the floor screens: the 2-D layer over the demo disc's own
-// group 0, play group and rank group (English), font 3 in ARAM, the SPRITE event
+// group 0, play group and rank group (English and Japanese), font 3 in ARAM, the SPRITE event
 // running; a test makes a screen, runs its ticks and compares the frame with
 // tests/screens/golden/<name>.png.
 #pragma once
 #include "ball/camera.h"
 #include "bitmaps/bitmap_groups.h"
 #include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
 #include "font/font_writer.h"
 #include "render/font_sys.h"
 #include "render/text.h"
@@ -33,6 +34,9 @@ class ScreenPictureTest : public TwoDTest {
               {"bmp_rnk_j.tpl", rnk_j}});
         bitmap_request_group(BMP_NML);
         ASSERT_TRUE(bitmap_groups[BMP_NML].loaded);
+        // Screens that gleam at random (the place badge) draw the same
+        // whatever ran before.
+        game_srand(1);
         place_font3();
         if (HasFatalFailure()) return;
         event_set_state(EVENT_SPRITE, STAT_NORMAL);
