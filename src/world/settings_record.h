@@ -36,16 +36,10 @@ extern game_settings settings;
 // Values the resident program reads.
 u32 settings_u32(const u8* at);
 void settings_put_u32(u8* at, u32 v);
-inline u8 settings_b0() {
-    return settings.b[0];
-}
 // Block B byte 1 asks the story's playback to read the system save's icon
 // ahead while its last step runs (0, the default, leaves it).
 inline bool settings_icon_read_ahead() {
     return settings.b[1] != 0;
-}
-inline bool settings_b33_flag2() {
-    return (settings.b[33] & 0x2) != 0;
 }
 inline u32 settings_item_word() {
     return settings_u32(settings.c + 8);

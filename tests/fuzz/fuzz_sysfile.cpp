@@ -42,8 +42,6 @@ void read_back() {
                   s64(otakara_games_played()),
                   s64(course_any_stage_seen()),
                   s64(vibration_get_mask()),
-                  s64(settings_b0()),
-                  s64(settings_b33_flag2()),
                   s64(settings_item_word()),
                   s64(settings_race_word()),
                   s64(settings_target_version()),

@@ -50,7 +50,6 @@ class CScpParser {
     // The next token in the parser's buffer, or null at the end of the text
     // (or, with same_line, at the end of the line).
     char* ScpNextToken(s32 same_line);
-    u32 ScpTokenLength() const { return token_length_; }
     // The line (from 1) of the text on which the last token began, for
     // messages.
     u32 ScpTokenLine() const;

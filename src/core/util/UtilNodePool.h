@@ -54,7 +54,6 @@ class UtilNodePool {
 class UtilPoolList {
   public:
     void SetPool(UtilNodePool* pool) { pool_ = pool; }
-    UtilNodePool* Pool() const { return pool_; }
 
     // Appends user in a node of the pool; fatal when the pool is spent.
     UtilPoolNode* PushBack(void* user) {

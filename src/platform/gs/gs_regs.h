@@ -149,7 +149,6 @@ constexpr u64 gs_xyz2(u64 x, u64 y, u64 z) { return x | y << 16 | z << 32; }
 constexpr u64 gs_xyzf2(u64 x, u64 y, u64 z, u64 f) {
     return x | y << 16 | (z & 0xffffff) << 32 | f << 56;
 }
-constexpr u64 gs_fog(u64 f) { return f << 56; }
 constexpr u64 gs_tex0(u64 tbp, u64 tbw, u64 psm, u64 tw, u64 th, u64 tcc, u64 tfx, u64 cbp = 0,
                       u64 cpsm = 0, u64 csm = 0, u64 csa = 0, u64 cld = 0) {
     return tbp | tbw << 14 | psm << 20 | tw << 26 | th << 30 | tcc << 34 | tfx << 35 | cbp << 37 |
