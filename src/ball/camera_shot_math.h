@@ -39,8 +39,4 @@ inline vec3 through(const mtx& m, const vec3& p) {
     return out;
 }
 
-inline bool finite(const vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace camshot

@@ -2,9 +2,9 @@
 // headless runs on one card folder. Practice's pause menu saves the floor
 // after its goal; the options' replay menu (reached through the debug menu)
 // lists it, loads it and shows it ball position for ball position as it was
-// recorded, through the goal to its last recorded tick with the floor in
-// view, and the same showing twice is the same picture; then it is deleted
-// and the list is empty.
+// recorded, filmed by the replay director through the goal to its last
+// recorded tick with the floor in view, and the same showing twice is the
+// same picture; then it is deleted and the list is empty.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "core/util/game_text.h"
@@ -69,7 +69,7 @@ constexpr int SHOW_FRAMES = frame_after_demo(889);
 // and one of the list before the load.
 constexpr int SHOWN_FRAMES[] = {frame_after_demo(749), frame_after_demo(849)};
 // The recording goes on 88 ticks past the goal (773); its last positions
-// are shown from 850 to 861, the goal's camera watching.
+// are shown from 850 to 861.
 constexpr int PAST_GOAL_FRAME = frame_after_demo(858);
 // A frame of run 1's play, the ball rolling below the picture's middle as
 // in the first shown frame.
@@ -182,16 +182,43 @@ std::vector<shown_tick> slot17_shown(const std::string& output) {
     return lines;
 }
 
-// The ball's shell below the picture's middle: the one-player game's teal
-// through the shell's shading, and a red shell's maroon.
-int teal_shell(const std::string& dir, int frame) {
-    return e2e::count_pixels(dir, frame, 240, 300, 400, 440, [](u8 r, u8 g, u8 b) {
+// Where the ball's shell is looked for: below the picture's middle, where
+// the play camera keeps it, or anywhere, where the replay director's shots
+// put it.
+struct shell_area {
+    unsigned x0, y0, x1, y1;
+};
+constexpr shell_area SHELL_BELOW_MIDDLE = {240, 300, 400, 440};
+constexpr shell_area SHELL_ANYWHERE = {0, 0, 640, 480};
+
+// The one-player game's teal through the shell's shading, and a red
+// shell's maroon.
+int teal_shell(const std::string& dir, int frame, const shell_area& a = SHELL_BELOW_MIDDLE) {
+    return e2e::count_pixels(dir, frame, a.x0, a.y0, a.x1, a.y1, [](u8 r, u8 g, u8 b) {
         return r < 80 && g >= 80 && g <= 150 && b >= 60 && b <= 140 && std::abs(g - b) < 50;
     });
 }
-int maroon_shell(const std::string& dir, int frame) {
-    return e2e::count_pixels(dir, frame, 240, 300, 400, 440,
+int maroon_shell(const std::string& dir, int frame, const shell_area& a = SHELL_BELOW_MIDDLE) {
+    return e2e::count_pixels(dir, frame, a.x0, a.y0, a.x1, a.y1,
                              [](u8 r, u8 g, u8 b) { return r > g + 50 && r > b + 40 && g < 80; });
+}
+
+// Camera 0's mode on each tick of the showing (--trace-cameras), up to the
+// list's return.
+std::vector<int> showing_camera_modes(const std::string& output) {
+    const size_t start = output.find("sub-mode SMD_OPTION_REPLAY_PLAY_INIT");
+    std::vector<int> modes;
+    if (start == std::string::npos) return modes;
+    std::istringstream in(output.substr(start));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("sub-mode SMD_OPTION_REPLAY_INIT") != std::string::npos) break;
+        unsigned tick = 0;
+        int cam = -1, m = -1;
+        if (std::sscanf(line.c_str(), "kovir: tick %u camera %d mode %d", &tick, &cam, &m) == 3 &&
+            cam == 0)
+            modes.push_back(m);
+    }
+    return modes;
 }
 
 std::string frame_bytes(const fs::path& dir, int n) {
@@ -237,7 +264,7 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
                                "," + std::to_string(SHOWN_FRAMES[1]) + "," +
                                std::to_string(PAST_GOAL_FRAME);
     const e2e::run_result second =
-        replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG" + frames);
+        replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG --trace-cameras" + frames);
     ASSERT_EQ(second.exit_code, 0) << second.output;
     EXPECT_TRUE(output_has(second.output, "mode MD_OPTION sub-mode SMD_OPTION_REPLAY_MAIN"));
     EXPECT_TRUE(output_has(second.output, " replay menu lists 1\n")) << second.output;
@@ -259,6 +286,14 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
         ASSERT_TRUE(recorded.count(k)) << k;
         EXPECT_EQ(s.ball, recorded.at(k)) << "tick " << k;
     }
+    // The director films the whole showing, through the goal (98 ticks in)
+    // to the last recorded tick: set on its first tick (44), its running
+    // shot (45) from then on.
+    const std::vector<int> modes = showing_camera_modes(second.output);
+    ASSERT_GT(long(modes.size()), count) << second.output;
+    EXPECT_EQ(modes[0], 44);
+    for (size_t i = 1; i < modes.size(); ++i)
+        ASSERT_EQ(modes[i], 45) << "tick " << i << " of the showing";
     // The list's picked row is lit yellow; the showing draws the floor.
     const auto yellow = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b < 80; };
     EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow),
@@ -272,12 +307,15 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     EXPECT_GT(e2e::count_pixels(shots2.path().string(), PAST_GOAL_FRAME, 0, 0, 640, 480, floor_top),
               640 * 480 / 20);
     // The ball is shown in the colour it was rolled in: play's teal shell,
-    // no maroon one.
+    // no maroon one. The director's shot films it from a distance of its
+    // own, so the shown shell is smaller than play's, but teal all the same.
     const int played_teal = teal_shell(shots1.path().string(), PLAY_FRAME);
     ASSERT_GT(played_teal, 3000);
     EXPECT_LT(maroon_shell(shots1.path().string(), PLAY_FRAME), 1000);
-    EXPECT_GT(teal_shell(shots2.path().string(), SHOWN_FRAMES[0]), played_teal / 2);
-    EXPECT_LT(maroon_shell(shots2.path().string(), SHOWN_FRAMES[0]), 1000);
+    const int shown_teal = teal_shell(shots2.path().string(), SHOWN_FRAMES[0], SHELL_ANYWHERE);
+    EXPECT_GT(shown_teal, 1000);
+    EXPECT_LT(maroon_shell(shots2.path().string(), SHOWN_FRAMES[0], SHELL_ANYWHERE),
+              shown_teal / 10);
 
     // 3. The same again: the same pictures; then delete, and the folder is
     // gone and the list empty.

@@ -25,7 +25,6 @@ struct option_replay_work {
     s32 timer;
     s32 refused; // ticks left of "cannot be shown"
     s32 listed;  // the list is still good (kept across a showing)
-    s32 at_goal; // the showing's ball has crossed the goal
     u8* load_buffer;
     u32 load_size;
     mc_replay_list_record records[OPTION_REPLAY_RECORDS];

@@ -1,14 +1,15 @@
 // A card replay shown: the compact replay's floor set up as the attract loop
 // sets up a disc replay, the ball and the camera in their replay modes, the
-// floor played back from its first recorded tick to its last. The ball
-// follows its recording through the goal (the attract loop hands it back to
-// the floor there), the goal camera watching from the goal on. B or Start
-// ends it early; the list shows again.
+// floor played back from its first recorded tick to its last, filmed by the
+// replay director's shots as the attract loop's ranking films its replay.
+// The ball follows its recording through the goal (the attract loop hands it
+// back to the floor there). B or Start ends it early; the list shows again.
 #include "modules/option/option_replay.h"
 
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/camera.h"
+#include "ball/camera_modes.h"
 #include "core/mode/event.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -31,8 +32,10 @@ namespace {
 constexpr u8 BALL_MODE_PLAYBACK = 9;
 constexpr u8 BALL_MODE_REPLAYING = 10;
 constexpr u8 BALL_MODE_GOAL = 5;
-constexpr u8 CAMERA_MODE_GOAL = 14;
-constexpr u8 CAMERA_MODE_PLAYBACK = 75;
+constexpr u8 CAMERA_MODE_DIRECTOR = 44;
+// The director's shots keep the eye this far from the ball's centre, as in
+// the replay after a goal: the whole ball stays in the picture.
+constexpr f32 CAMERA_NEAREST = 2.0f;
 constexpr u8 WORLD_STATE_PLAYBACK = 9;
 // The replay clock and the frozen timer: the floor's timer shows the
 // recorded one.
@@ -52,6 +55,7 @@ void showing_dest(const char*, s32 new_sub_mode) {
     for (s32 e : showing_events)
         event_dest(e);
     event_dest(EVENT_INFO);
+    camera_replay_nearest = 0.0f;
     minigame_model_free();
     free_stage();
     camera_reset_viewports();
@@ -96,10 +100,10 @@ void option_replay_play_init() {
     ball_pool[0].mode = BALL_MODE_PLAYBACK;
     world_records[0].state = WORLD_STATE_PLAYBACK;
     info.flags = (info.flags | SHOWING_INFO_FLAGS) & ~u32(INFO_FLAG_GOAL | INFO_FLAG_TIMER_STOP);
-    camera_set_mode_all(CAMERA_MODE_PLAYBACK);
+    camera_set_mode_all(CAMERA_MODE_DIRECTOR);
+    camera_replay_nearest = CAMERA_NEAREST;
     stage_anim_update();
     mode.timer = s32(replay_frame_count(REPLAY_COMPACT_SLOT)) + TAIL_TICKS;
-    option_replay.at_goal = 0;
     fade_screen(FADE_IN, 0x000000, FADE_TICKS);
     set_sub_mode_dest(showing_dest);
     sub_mode_request = SMD_OPTION_REPLAY_PLAY_MAIN;
@@ -108,14 +112,11 @@ void option_replay_play_init() {
 void option_replay_play_main() {
     // Crossing the goal takes the replay clock away, which would hand the
     // ball back to the floor half way: a replay kept on the card is shown to
-    // its last recorded tick, the goal's camera watching from the goal on.
+    // its last recorded tick, the ball played back (and so still filmed by
+    // the director) through the goal.
     if (replay_playback.position > 0.0f && !(info.flags & INFO_FLAG_REPLAY_CLOCK)) {
         info.flags |= SHOWING_INFO_FLAGS;
         if (ball_pool[0].mode == BALL_MODE_GOAL) ball_pool[0].mode = BALL_MODE_REPLAYING;
-        if (!option_replay.at_goal) {
-            option_replay.at_goal = 1;
-            camera_set_mode_all(CAMERA_MODE_GOAL);
-        }
     }
     if ((pad_merged.pressed & (PAD_BTN_B | PAD_BTN_START)) || --mode.timer < 0) end_showing();
 }
