@@ -229,4 +229,24 @@ TEST(StageFeaturesEndToEnd, TheStandingShapesAndTheBarStopTheBall) {
     EXPECT_EQ(bar.fallout, 0u);
 }
 
+// The ball wedged between the sphere and the cone (as above), pushed left
+// across the back of the left plate, runs into the bumper there, which
+// throws it back to the right short of the bumper's own place: without it
+// the ball would roll on over the plate's edge.
+TEST(StageFeaturesEndToEnd, TheBumperThrowsBackTheBallPushedIntoIt) {
+    const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID,
+                                     "0 0\n100 0 lx=-128 ly=-90\n410 0\n600 0 lx=60 ly=-60\n"
+                                     "620 0\n700 0 lx=127 ly=-40\n735 0\n",
+                                     480);
+    ASSERT_FALSE(r.ball.empty()) << r.output;
+    place leftmost{0, 1e9f, 0, 0};
+    for (const place& p : r.ball)
+        if (p.tick > 700 && p.x < leftmost.x) leftmost = p;
+    EXPECT_GT(leftmost.x, stage_features_bumper_xz[0]);
+    EXPECT_LT(leftmost.x, stage_features_bumper_xz[0] + 1.5f);
+    EXPECT_LT(std::fabs(leftmost.z - stage_features_bumper_xz[1]), 1.0f);
+    EXPECT_GT(r.ball.back().x, leftmost.x + 1.0f);
+    EXPECT_EQ(r.fallout, 0u);
+}
+
 } // namespace
