@@ -249,4 +249,17 @@ TEST(StageFeaturesEndToEnd, TheBumperThrowsBackTheBallPushedIntoIt) {
     EXPECT_EQ(r.fallout, 0u);
 }
 
+// On the floor of a world whose bumpers carry that world's extra, the
+// bumper stands at the start plate's front right: its deep blue dome shows
+// there, right of the ball, on the pale floor the plate is elsewhere.
+TEST(StageFeaturesEndToEnd, TheWorldFloorsBumperShowsBesideTheStart) {
+    test_support::temp_dir shots;
+    const e2e::traced_run r = e2e::play("0 0\n", 200, {190}, shots,
+                                        " --stage " + std::to_string(STAGE_WORLD_BUMPER_FLOOR_ID));
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto dome = [](u8 red, u8 green, u8 blue) { return blue > 150 && green < 110 && red < 80; };
+    EXPECT_GT(e2e::count_pixels(r.shots, 190, 480, 270, 620, 370, dome), 800);
+    EXPECT_LT(e2e::count_pixels(r.shots, 190, 20, 270, 160, 370, dome), 50);
+}
+
 } // namespace

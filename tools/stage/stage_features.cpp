@@ -219,6 +219,12 @@ std::vector<std::pair<f32, f32>> feature_ball_profile(f32 r, int rings) {
 } // namespace
 
 void stage_features_add(stage_course_floor* f) {
+    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID) {
+        // On the start plate's front corner, in sight from the start and off
+        // the way to the goal.
+        const f32 y = feature_floor_height(*f);
+        f->stage.groups[0].bumpers.push_back({{3, y, 5}, {0, 0, 0}, 0, {1, 1, 1}});
+    }
     if (f->id == STAGE_WORMHOLE_FLOOR_ID) feature_wormhole_floor(f);
     if (f->id == STAGE_FEATURES_FLOOR_ID) feature_floor(f);
 }

@@ -34,6 +34,10 @@ inline constexpr f32 stage_features_shape_xz[3][2] = {{-2.0f, 11.6f}, {0.0f, 10.
 // The bumper at the back of the left plate, left of the sphere.
 inline constexpr f32 stage_features_bumper_xz[2] = {-5.4f, 9.6f};
 
+// A floor of a world whose bumpers show the world's own extra beside them
+// (the background types 2, 9 and 17): a bumper stands on its start plate.
+inline constexpr s32 STAGE_WORLD_BUMPER_FLOOR_ID = 614;
+
 // Adds the features of the floor of that id, if it has any.
 void stage_features_add(stage_course_floor* f);
 // The models the features of the floor draw, after the floor's own.
