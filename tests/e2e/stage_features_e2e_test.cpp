@@ -2,6 +2,7 @@
 // through the developer start on the floors that carry them: the ball's
 // place each tick (--trace-replay: the recorder takes the ball's running
 // position every tick of play) shows what the feature did to it.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "stage/stage_features.h"
 #include "support/test_support.h"
@@ -29,13 +30,13 @@ struct feature_run {
     std::string output;
 };
 
-feature_run play_floor(s32 id, const std::string& pads, int frames) {
+feature_run play(const std::string& pads, int frames, const std::string& start) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), pads);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-replay "
         "--frames " +
-        std::to_string(frames) + " --stage " + std::to_string(id) + " --input " + script);
+        std::to_string(frames) + " " + start + " --input " + script);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     feature_run out;
     out.output = r.output;
@@ -58,6 +59,10 @@ feature_run play_floor(s32 id, const std::string& pads, int frames) {
     if (!goals.empty()) out.goal = goals[0];
     if (!falls.empty()) out.fallout = falls[0];
     return out;
+}
+
+feature_run play_floor(s32 id, const std::string& pads, int frames) {
+    return play(pads, frames, "--stage " + std::to_string(id));
 }
 
 // The longest step the ball took from one tick to the next before the
@@ -98,6 +103,60 @@ TEST(StageFeaturesEndToEnd, TheWormholeCarriesTheBallToItsPartner) {
     float step = 0;
     longest_step(forward, &step);
     EXPECT_LT(step, 1.0f);
+}
+
+// The Beginner course's extra run chosen on the menu (Right three times on
+// NORMAL GAME), its first six floors won by the debug goal held from the
+// first floor's title on (A tapped every 40 ticks through the titles and
+// the replays): the wormhole floor, seventh, plays from this tick.
+constexpr unsigned EXTRA_CHOSEN_TICK = e2e::road::SELECT_DOWN_TICK + 12;
+constexpr unsigned WORMHOLE_FLOOR_PLAY_TICK = 3802;
+
+// On that floor, the debug goal let go, the ball is rolled left into the
+// wormhole and then forward: it comes out of the partner beyond the goal in
+// one leap and rolls on into the goal from behind, the floor won by the
+// stick alone, long before a roll along the floor could reach the goal.
+TEST(StageFeaturesEndToEnd, OnTheExtraRunTheWormholeCarriesTheBallIntoTheGoal) {
+    std::string pads = e2e::road::to_the_selection_menu();
+    for (unsigned k = 0; k < 3; ++k)
+        pads += e2e::press(e2e::road::SELECT_DOWN_TICK + 4 * k, 0, "right");
+    pads += e2e::press(EXTRA_CHOSEN_TICK, 0, "start");
+    unsigned t = EXTRA_CHOSEN_TICK + 40;
+    for (; t + 40 < WORMHOLE_FLOOR_PLAY_TICK - 30; t += 40)
+        pads += std::to_string(t) + " 0 square triangle cross\n" + std::to_string(t + 3) +
+                " 0 square triangle\n";
+    // The goal let go before the floor's title ends; the stick from the
+    // last A on.
+    pads += std::to_string(t - 36) + " 0\n" + std::to_string(t) + " 0 cross\n" +
+            std::to_string(t + 3) + " 0 lx=-128 ly=-70\n" +
+            std::to_string(WORMHOLE_FLOOR_PLAY_TICK + 37) + " 0 ly=-128\n";
+    const feature_run r =
+        play(pads, int(e2e::road::frame_of(WORMHOLE_FLOOR_PLAY_TICK + 200)),
+             "--dip DEBUG,PLAY_STG_ALL --trace-background");
+    const std::vector<int> floors = e2e::floors_played(r.output);
+    ASSERT_EQ(floors.size(), 7u) << r.output;
+    EXPECT_EQ(floors.back(), STAGE_WORMHOLE_FLOOR_ID);
+    const std::vector<unsigned> plays =
+        e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_PLAY_INIT");
+    ASSERT_EQ(plays.size(), 7u);
+    ASSERT_EQ(plays.back(), WORMHOLE_FLOOR_PLAY_TICK);
+
+    // The six floors before were won the tick their play began; this one
+    // by the leap.
+    const std::vector<unsigned> goals =
+        e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_GOAL_INIT");
+    ASSERT_EQ(goals.size(), 7u) << r.output;
+    feature_run floor;
+    floor.goal = goals.back();
+    for (const place& p : r.ball)
+        if (p.tick >= WORMHOLE_FLOOR_PLAY_TICK) floor.ball.push_back(p);
+    float leap = 0;
+    const place landed = longest_step(floor, &leap);
+    EXPECT_GT(leap, 20.0f);
+    EXPECT_LT(landed.z, -20.0f);
+    EXPECT_GT(floor.goal, landed.tick);
+    EXPECT_LT(floor.goal, landed.tick + 50);
+    EXPECT_EQ(r.fallout, 0u);
 }
 
 // Rolled right onto the lift over the switch in its middle, the ball
@@ -168,6 +227,39 @@ TEST(StageFeaturesEndToEnd, TheStandingShapesAndTheBarStopTheBall) {
     EXPECT_GT(leftmost, STAGE_FEATURES_BAR_X);
     EXPECT_LT(leftmost, STAGE_FEATURES_BAR_X + 1.5f);
     EXPECT_EQ(bar.fallout, 0u);
+}
+
+// The ball wedged between the sphere and the cone (as above), pushed left
+// across the back of the left plate, runs into the bumper there, which
+// throws it back to the right short of the bumper's own place: without it
+// the ball would roll on over the plate's edge.
+TEST(StageFeaturesEndToEnd, TheBumperThrowsBackTheBallPushedIntoIt) {
+    const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID,
+                                     "0 0\n100 0 lx=-128 ly=-90\n410 0\n600 0 lx=60 ly=-60\n"
+                                     "620 0\n700 0 lx=127 ly=-40\n735 0\n",
+                                     480);
+    ASSERT_FALSE(r.ball.empty()) << r.output;
+    place leftmost{0, 1e9f, 0, 0};
+    for (const place& p : r.ball)
+        if (p.tick > 700 && p.x < leftmost.x) leftmost = p;
+    EXPECT_GT(leftmost.x, stage_features_bumper_xz[0]);
+    EXPECT_LT(leftmost.x, stage_features_bumper_xz[0] + 1.5f);
+    EXPECT_LT(std::fabs(leftmost.z - stage_features_bumper_xz[1]), 1.0f);
+    EXPECT_GT(r.ball.back().x, leftmost.x + 1.0f);
+    EXPECT_EQ(r.fallout, 0u);
+}
+
+// On the floor of a world whose bumpers carry that world's extra, the
+// bumper stands at the start plate's front right: its deep blue dome shows
+// there, right of the ball, on the pale floor the plate is elsewhere.
+TEST(StageFeaturesEndToEnd, TheWorldFloorsBumperShowsBesideTheStart) {
+    test_support::temp_dir shots;
+    const e2e::traced_run r = e2e::play("0 0\n", 200, {190}, shots,
+                                        " --stage " + std::to_string(STAGE_WORLD_BUMPER_FLOOR_ID));
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto dome = [](u8 red, u8 green, u8 blue) { return blue > 150 && green < 110 && red < 80; };
+    EXPECT_GT(e2e::count_pixels(r.shots, 190, 480, 270, 620, 370, dome), 800);
+    EXPECT_LT(e2e::count_pixels(r.shots, 190, 20, 270, 160, 370, dome), 50);
 }
 
 } // namespace

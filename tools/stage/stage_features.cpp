@@ -56,6 +56,8 @@ void feature_wormhole_floor(stage_course_floor* f) {
 // The lift's animation id, which its switch plays.
 constexpr s16 FEATURE_LIFT_ANIM = 7;
 constexpr u32 FEATURE_GROUP_PLAY = 0, FEATURE_GROUP_STOP = 1;
+// A group's flag: it tips under the ball as a seesaw.
+constexpr u16 FEATURE_GROUP_SEESAW = 2;
 
 // The models the features floor places, by its model definitions.
 const char* const feature_shape_names[] = {"sphere", "cone", "cylinder"};
@@ -136,6 +138,28 @@ void feature_floor(stage_course_floor* f) {
     s.fog_anim[2] = {{0, 0.6f, 1}, {loop / 2, 1.0f, 1}, {loop, 0.6f, 1}};
     s.fog_anim[3] = {{0, 0.7f, 1}, {loop / 2, 0.6f, 1}, {loop, 0.7f, 1}};
     s.fog_anim[4] = {{0, 0.9f, 1}, {loop / 2, 0.4f, 1}, {loop, 0.9f, 1}};
+
+    // At the back of the left plate a bumper, in the way of a ball pushed
+    // left from between the sphere and the cone.
+    const f32(&bx)[2] = stage_features_bumper_xz;
+    s.groups[0].bumpers.push_back({{bx[0], y, bx[1]}, {0, 0, 0}, 0, {1, 1, 1}});
+
+    // Beyond the shapes a seesaw of its own group, tipping under a ball
+    // rolled onto it, its floor's pattern creeping slowly sideways.
+    const u32 seesaw = u32(s.groups.size());
+    s.groups.resize(seesaw + 1);
+    feature_piece(f, -4, 17, 4, 23, y, seesaw);
+    stage_group_desc& sg = s.groups[seesaw];
+    sg.flags |= FEATURE_GROUP_SEESAW;
+    sg.origin = {0, y, 20};
+    sg.seesaw[0] = 0.5f;
+    sg.seesaw[1] = 0.1f;
+    sg.seesaw[2] = 0.2f;
+    sg.has_scroll = true;
+    sg.scroll = {0.05f, 0.0f};
+    std::snprintf(name, sizeof name, "st%03d_g%u", f->id, seesaw);
+    sg.models.push_back(u32(s.model_defs.size()));
+    s.model_defs.push_back({0, {{name, 0}}});
 }
 
 // A solid feature_turned about y from a profile of (radius, height) points, bottom
@@ -198,6 +222,12 @@ std::vector<std::pair<f32, f32>> feature_ball_profile(f32 r, int rings) {
 } // namespace
 
 void stage_features_add(stage_course_floor* f) {
+    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID) {
+        // On the start plate's front corner, in sight from the start and off
+        // the way to the goal.
+        const f32 y = feature_floor_height(*f);
+        f->stage.groups[0].bumpers.push_back({{3, y, 5}, {0, 0, 0}, 0, {1, 1, 1}});
+    }
     if (f->id == STAGE_WORMHOLE_FLOOR_ID) feature_wormhole_floor(f);
     if (f->id == STAGE_FEATURES_FLOOR_ID) feature_floor(f);
 }

@@ -18,8 +18,9 @@ inline constexpr s32 STAGE_WORMHOLE_FLOOR_ID = 906;
 // until the ball presses the switch on it (under a glass canopy drawn
 // after everything else); left of it a plate crossed by a sliding bar;
 // behind it a plate with a sphere, a cone and a cylinder standing alone,
-// each drawn at two levels of detail. Its floor's tree is an octree, and
-// its light and fog change over the floor's minute.
+// each drawn at two levels of detail, and a bumper; beyond them a seesaw
+// whose pattern creeps sideways. Its floor's tree is an octree, and its
+// light and fog change over the floor's minute.
 inline constexpr s32 STAGE_FEATURES_FLOOR_ID = 907;
 
 // Where the features floor keeps them, from its start plate's middle
@@ -30,6 +31,12 @@ inline constexpr f32 STAGE_FEATURES_BAR_X = -8.0f;
 // where a ball rolled back from the start (to the left, straight, to the
 // right) meets it.
 inline constexpr f32 stage_features_shape_xz[3][2] = {{-2.0f, 11.6f}, {0.0f, 10.8f}, {2.0f, 11.6f}};
+// The bumper at the back of the left plate, left of the sphere.
+inline constexpr f32 stage_features_bumper_xz[2] = {-5.4f, 9.6f};
+
+// A floor of a world whose bumpers show the world's own extra beside them
+// (the background types 2, 9 and 17): a bumper stands on its start plate.
+inline constexpr s32 STAGE_WORLD_BUMPER_FLOOR_ID = 614;
 
 // Adds the features of the floor of that id, if it has any.
 void stage_features_add(stage_course_floor* f);
