@@ -129,6 +129,9 @@ const group_handler_kind group_handler_kinds[1] = {
 };
 
 f32 seesaw_damping_for_rate(f32 d, s32 rate) {
+    // Before the clock has a rate (a stage loaded with no game running) the
+    // damping stays as tuned for 60 ticks a second.
+    if (rate <= 0) return d;
     f32 e = 60.0f / f32(rate);
     s32 k = 0;
     f32 r = e;

@@ -187,6 +187,8 @@ TEST_F(StageEventTest, SeesawDampingAtFiftyTicks) {
     EXPECT_FLOAT_EQ(seesaw_damping_for_rate(0.9f, 50), 0.8f * 0.9f + 0.2f * 0.81f);
     EXPECT_FLOAT_EQ(seesaw_damping_for_rate(0.9f, 60), 0.9f);
     EXPECT_NEAR(seesaw_damping_for_rate(0.9f, 25), 0.6f * 0.81f + 0.4f * 0.729f, 1e-6f);
+    // No rate yet: as tuned, not an endless loop.
+    EXPECT_FLOAT_EQ(seesaw_damping_for_rate(0.9f, 0), 0.9f);
 }
 
 TEST_F(StageEventTest, SeesawTipsTowardTheLoadAndSpringsBack) {
