@@ -567,6 +567,9 @@ TEST(HookOwners, EveryHookWithAJobIsSetByItsOwner) {
 
     modules_register_all();
     pool_init_all();
+    // No frame is being drawn: a module's leaving resets the views only,
+    // whatever camera a suite run before left current.
+    camera_current_id = -1;
     std::set<std::string> modules;
     for (const owned_hook& h : owned)
         if (h.module) modules.insert(h.module);
