@@ -436,8 +436,8 @@ TEST(CourseRunsEndToEnd, ADeclinedUltimateRecordIsAskedAboutOnTheSaveWindowAndNo
     EXPECT_GT(no, 20);
 }
 
-// The hundredth banana gives a life: a run saved on the card with 99
-// bananas, loaded (YES on the card's question), and the stick held forward
+// The hundredth banana gives a life: on the card of a player who has cleared
+// the three courses, an Ultimate run saved with 99 bananas, loaded (YES on the card's question), and the stick held forward
 // from before its first floor's play, so that the ball rolls along the first
 // plate over the banana on its line. The same road on a card saved with 50
 // bananas takes the same banana without a life. Only the first hears the
@@ -490,7 +490,7 @@ TEST(CourseRunsEndToEnd, TheHundredthBananaOfALoadedUltimateRunGivesALifeWithThe
         const std::string script = e2e::write_script(runs[i].dir.path().string(), pads);
         runs[i].result = e2e::run_kovir(
             "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
-            " --dip DEBUG,PLAY_STG_ALL --trace-modes --trace-sounds --frames " +
+            " --trace-modes --trace-sounds --frames " +
             std::to_string(shot + 10) + " --input " + script + " --shots " +
             runs[i].shots.path().string() + " --shot-frames " + std::to_string(shot));
         ASSERT_EQ(runs[i].result.exit_code, 0) << runs[i].result.output;

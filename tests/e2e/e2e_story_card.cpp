@@ -86,10 +86,7 @@ bool write_story_card(const std::filesystem::path& cards, int worlds_done,
 
 bool write_ultimate_card(const std::filesystem::path& cards, int bananas, std::string* why) {
     if (!on_the_test_thread(why)) return false;
-    const std::string card = (cards / "card0").string();
-    return memcard_write_system_card(
-               card, [] {}, why) &&
-           memcard_write_ultimate_run(card, bananas, why);
+    return memcard_write_ultimate_card((cards / "card0").string(), bananas, why);
 }
 
 } // namespace e2e

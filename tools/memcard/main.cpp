@@ -1,7 +1,7 @@
 // kovir-memcard: writes a memory card for a road that starts late: the
 // folder given to the game's --card, its slot-1 card holding the game's
-// system save with a story under way or play points earned, and an Ultimate
-// run saved on its way.
+// system save with a story under way or play points earned, or with an
+// Ultimate run saved on its way.
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 99999));
     int ultimate_bananas = -1;
     app.add_option("--ultimate-bananas", ultimate_bananas,
-                   "an Ultimate run saved after its first section, with this many bananas (0-99)")
+                   "instead of a story: the three courses cleared and an Ultimate run saved "
+                   "after its first section, with this many bananas (0-99)")
         ->check(CLI::Range(0, 99));
     CLI11_PARSE(app, argc, argv);
 
@@ -35,11 +36,10 @@ int main(int argc, char** argv) {
     game_hooks_install();
     std::string why;
     const std::string card = (std::filesystem::path(cards) / "card0").string();
-    if (!memcard_write_story_card(card, worlds, entries, &why, points)) {
-        std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
-        return 1;
-    }
-    if (ultimate_bananas >= 0 && !memcard_write_ultimate_run(card, ultimate_bananas, &why)) {
+    const bool written = ultimate_bananas >= 0
+                             ? memcard_write_ultimate_card(card, ultimate_bananas, &why)
+                             : memcard_write_story_card(card, worlds, entries, &why, points);
+    if (!written) {
         std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
         return 1;
     }

@@ -58,7 +58,17 @@ bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
         why);
 }
 
-bool memcard_write_ultimate_run(const std::string& card_dir, int bananas, std::string* why) {
+bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::string* why) {
+    // A player who has saved an Ultimate run has the course open: the three
+    // courses cleared.
+    if (!memcard_write_system_card(
+            card_dir,
+            [] {
+                otakara->courses |= OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED |
+                                    OTAKARA_COURSE_EXPERT | OTAKARA_COURSE_ULTIMATE_OPEN;
+            },
+            why))
+        return false;
     // The record the game writes when a run's first section is cleared: the
     // run goes on at its second section with the lives it had.
     const ultimate_run_record keep = ultimate_record;
