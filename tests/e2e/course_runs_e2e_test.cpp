@@ -6,8 +6,10 @@
 // picture of the floor under its cursor.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -432,6 +434,85 @@ TEST(CourseRunsEndToEnd, ADeclinedUltimateRecordIsAskedAboutOnTheSaveWindowAndNo
                                      });
     EXPECT_GT(question, 150);
     EXPECT_GT(no, 20);
+}
+
+// The hundredth banana gives a life: on the card of a player who has cleared
+// the three courses, an Ultimate run saved with 99 bananas, loaded (YES on the card's question), and the stick held forward
+// from before its first floor's play, so that the ball rolls along the first
+// plate over the banana on its line. The same road on a card saved with 50
+// bananas takes the same banana without a life. Only the first hears the
+// 1UP's sound, sees the "1UP" notice stand in the middle of the screen, and
+// sees another lives' digit beside the face (3 where the other shows 2).
+int pixels_apart(const std::string& a, const std::string& b, int frame, e2e::frame_region r) {
+    unsigned wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<u8> pa = e2e::frame_rgba(a, frame, &wa, &ha);
+    const std::vector<u8> pb = e2e::frame_rgba(b, frame, &wb, &hb);
+    if (pa.empty() || wa != wb || ha != hb) {
+        ADD_FAILURE() << "frame " << frame << " missing or of another size";
+        return 0;
+    }
+    int n = 0;
+    for (unsigned y = r.y0; y < r.y1 && y < ha; ++y)
+        for (unsigned x = r.x0; x < r.x1 && x < wa; ++x) {
+            const size_t at = 4 * (size_t(y) * wa + x);
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(int(pa[at + c]) - int(pb[at + c]));
+            if (d > 60) ++n;
+        }
+    return n;
+}
+
+TEST(CourseRunsEndToEnd, TheHundredthBananaOfALoadedUltimateRunGivesALifeWithTheOneUpNotice) {
+    constexpr int SOUND_ONE_UP = 82;
+    // The resumed section is announced, its first floor's title stands, then
+    // play; the banana lies some two seconds down the plate, and the notice,
+    // after its wait and its flight in from the right, stands from 160 ticks
+    // after play to 250.
+    constexpr unsigned STICK_FROM = after_demo(700);
+    constexpr unsigned PLAY = after_demo(745) + EXTRA_ANNOUNCED_TICKS + e2e::road::TITLE;
+    constexpr unsigned NOTICE_STANDS = PLAY + 200;
+    const std::string pads =
+        "0 0\n" + e2e::road::past_the_title() + e2e::press(ULTIMATE_LEFT_TICK - 40, 0, "left") +
+        e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +
+        e2e::press(ULTIMATE_LOAD_YES_TICK, 0, "left") +
+        e2e::press(ULTIMATE_LOAD_A_TICK, 0, "cross") + std::to_string(STICK_FROM) + " 0 ly=-128\n";
+    const int shot = int(e2e::road::frame_of(NOTICE_STANDS));
+    struct run {
+        test_support::temp_dir root, dir, shots;
+        e2e::run_result result;
+    } runs[2];
+    const int bananas[2] = {99, 50};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path cards = runs[i].root.path() / "cards";
+        std::string why;
+        ASSERT_TRUE(e2e::write_ultimate_card(cards, bananas[i], &why)) << why;
+        const std::string script = e2e::write_script(runs[i].dir.path().string(), pads);
+        runs[i].result = e2e::run_kovir(
+            "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+            " --trace-modes --trace-sounds --frames " +
+            std::to_string(shot + 10) + " --input " + script + " --shots " +
+            runs[i].shots.path().string() + " --shot-frames " + std::to_string(shot));
+        ASSERT_EQ(runs[i].result.exit_code, 0) << runs[i].result.output;
+    }
+    const std::string& out = runs[0].result.output;
+    // The same floor, played as far: a banana taken in both.
+    for (const run& r : runs) {
+        EXPECT_NE(r.result.output.find("sub-mode SMD_GAME_PLAY_MAIN"), std::string::npos)
+            << r.result.output;
+        const std::vector<int> heard =
+            e2e::sounds_between(r.result.output, PLAY - 60, NOTICE_STANDS);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), 3), heard.end()) << r.result.output;
+    }
+    const std::vector<int> one_up = e2e::sounds_between(out, PLAY - 60, NOTICE_STANDS);
+    EXPECT_EQ(std::count(one_up.begin(), one_up.end(), SOUND_ONE_UP), 1) << out;
+    const std::vector<int> none = e2e::sounds_between(runs[1].result.output, 0, NOTICE_STANDS + 20);
+    EXPECT_EQ(std::count(none.begin(), none.end(), SOUND_ONE_UP), 0) << runs[1].result.output;
+    // The word across the middle, and the lives' digit beside the face.
+    const std::string a = runs[0].shots.path().string(), b = runs[1].shots.path().string();
+    EXPECT_GT(pixels_apart(a, b, shot, {220, 270, 420, 330}), 1500);
+    EXPECT_GT(pixels_apart(a, b, shot, {580, 60, 615, 90}), 40);
+    EXPECT_LT(pixels_apart(a, b, shot, {0, 360, 640, 480}), 200);
 }
 
 } // namespace

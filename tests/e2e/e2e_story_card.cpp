@@ -84,4 +84,9 @@ bool write_story_card(const std::filesystem::path& cards, int worlds_done,
                                     std::vector<int>(entries), why);
 }
 
+bool write_ultimate_card(const std::filesystem::path& cards, int bananas, std::string* why) {
+    if (!on_the_test_thread(why)) return false;
+    return memcard_write_ultimate_card((cards / "card0").string(), bananas, why);
+}
+
 } // namespace e2e

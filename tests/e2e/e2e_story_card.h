@@ -46,6 +46,11 @@ bool write_system_card(const std::filesystem::path& cards, const std::function<v
 bool write_story_card(const std::filesystem::path& cards, int worlds_done,
                       std::initializer_list<int> entries, std::string* why);
 
+// cards/card0 formatted, with the system save of a player who has cleared
+// the three courses and an Ultimate run saved after its first section
+// holding `bananas` bananas (0-99). False, with why, when a file cannot be written.
+bool write_ultimate_card(const std::filesystem::path& cards, int bananas, std::string* why);
+
 // The entries of the last world a seeded story has cleared: one more win
 // completes it and the story goes on to its ending. The cursor of the world
 // select stands on entry 0, which they leave open.

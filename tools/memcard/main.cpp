@@ -1,6 +1,7 @@
 // kovir-memcard: writes a memory card for a road that starts late: the
 // folder given to the game's --card, its slot-1 card holding the game's
-// system save with a story under way or play points earned.
+// system save with a story under way or play points earned, or with an
+// Ultimate run saved on its way.
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 
@@ -24,13 +25,21 @@ int main(int argc, char** argv) {
     int points = 0;
     app.add_option("--points", points, "the play points held (0-99999)")
         ->check(CLI::Range(0, 99999));
+    int ultimate_bananas = -1;
+    app.add_option("--ultimate-bananas", ultimate_bananas,
+                   "instead of a story: the three courses cleared and an Ultimate run saved "
+                   "after its first section, with this many bananas (0-99)")
+        ->check(CLI::Range(0, 99));
     CLI11_PARSE(app, argc, argv);
 
     // The save image is gathered from the records as the game gathers it.
     game_hooks_install();
     std::string why;
     const std::string card = (std::filesystem::path(cards) / "card0").string();
-    if (!memcard_write_story_card(card, worlds, entries, &why, points)) {
+    const bool written = ultimate_bananas >= 0
+                             ? memcard_write_ultimate_card(card, ultimate_bananas, &why)
+                             : memcard_write_story_card(card, worlds, entries, &why, points);
+    if (!written) {
         std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
         return 1;
     }

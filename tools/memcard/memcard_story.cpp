@@ -6,8 +6,11 @@
 #include "frontend/settings.h"
 #include "frontend/story.h"
 #include "memcard/memcard_writer.h"
+#include "modules/maingame/maingame.h"
+#include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "stage/course.h"
+#include "stage/play_stats.h"
 
 #include <algorithm>
 
@@ -53,4 +56,34 @@ bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
             otakara->points = std::clamp(points, 0, OTAKARA_POINTS_MAX);
         },
         why);
+}
+
+bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::string* why) {
+    // A player who has saved an Ultimate run has the course open: the three
+    // courses cleared.
+    if (!memcard_write_system_card(
+            card_dir,
+            [] {
+                otakara->courses |= OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED |
+                                    OTAKARA_COURSE_EXPERT | OTAKARA_COURSE_ULTIMATE_OPEN;
+            },
+            why))
+        return false;
+    // The record the game writes when a run's first section is cleared: the
+    // run goes on at its second section with the lives it had.
+    const ultimate_run_record keep = ultimate_record;
+    const play_stats_record keep_stats = play_stats;
+    ultimate_record = {};
+    play_stats = {};
+    ultimate_record.state = 1;
+    ultimate_record.advance_count = 1;
+    ultimate_record.bananas = u32(std::clamp(bananas, 0, 99));
+    ultimate_record.lives = ultimate_record.lives_copy = 3;
+    memcard_save save;
+    save.kind = MC_KIND_ULTIMATE;
+    save.data.resize(MAINGAME_ULTIMATE_BYTES);
+    maingame_ultimate_pack(save.data.data());
+    ultimate_record = keep;
+    play_stats = keep_stats;
+    return memcard_write_save(card_dir, save, nullptr, why);
 }

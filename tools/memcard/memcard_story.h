@@ -21,3 +21,10 @@ bool memcard_write_system_card(const std::string& card_dir, const std::function<
 // with why, when a file cannot be written.
 bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
                               const std::vector<int>& entries, std::string* why, int points = 0);
+
+// card_dir formatted, with the system save of a player who has cleared the
+// three courses (the Ultimate course open) and an Ultimate run saved as the
+// game saves it after the run's first section: three lives and `bananas`
+// bananas (0-99) towards the next life. False, with why, when a file cannot
+// be written.
+bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::string* why);
