@@ -507,6 +507,15 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     EXPECT_STREQ(ranking_story_board[0].name, "ABC   ") << "six places, blank-padded";
     EXPECT_EQ(ranking_story_board[0].points, points);
     EXPECT_EQ(ranking_story_board[0].stages, 1u);
+    // Its play time, in sixtieths of a second, is the time the floors were
+    // played (50 ticks a second): at least the two tries lost, at most all
+    // from the first floor's play to the name entry.
+    const std::vector<unsigned> outs = e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT");
+    ASSERT_GE(plays.size(), 3u) << r.output;
+    ASSERT_EQ(outs.size(), 2u) << r.output;
+    const unsigned lost_ticks = (outs[0] - plays[1]) + (outs[1] - plays[2]);
+    EXPECT_GE(ranking_story_board[0].play_time, (lost_ticks - 4) * 6 / 5) << lost_ticks;
+    EXPECT_LE(ranking_story_board[0].play_time, (names[0] - plays[0]) * 6 / 5);
     for (s32 b = 0; b < RANKING_BOARDS; ++b)
         for (s32 row = 0; row < RANKING_ROWS; ++row)
             EXPECT_STRNE(ranking_boards[b][row].name, "ABC   ") << b << " " << row;

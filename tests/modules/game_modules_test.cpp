@@ -410,8 +410,8 @@ TEST_F(GameModules, TheStoryAsksTheMainGameForItsNumbers) {
     const u32 elapsed = info.elapsed;
     const s32 rate = tick_rate;
     tick_rate = 50;
-    info.elapsed = 150; // three seconds
-    EXPECT_EQ(name_entry_story.play_time(), 180);
+    info.elapsed = 150; // three seconds: the name entry takes a 60th of the answer
+    EXPECT_EQ(name_entry_story.play_time(), 10800);
     info.elapsed = elapsed;
     tick_rate = rate;
     m.epilog();

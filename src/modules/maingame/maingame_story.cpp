@@ -268,6 +268,9 @@ s32 maingame_story_points() {
     return maingame_ball()->score;
 }
 
+// The name entry divides this by 60 into the story board's sixtieths of a
+// second, so it answers in 3600ths: the ticks the game's clock has run.
 s32 maingame_story_play_time() {
-    return s32(u64(info.elapsed) * 60 / u64(tick_rate > 0 ? tick_rate : 50));
+    const u64 t = u64(info.elapsed) * 3600 / u64(tick_rate > 0 ? tick_rate : 50);
+    return s32(std::min<u64>(t, 0x7FFFFFFF));
 }
