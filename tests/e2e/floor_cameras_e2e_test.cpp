@@ -3,11 +3,13 @@
 // the whole stage down behind the ball while the stage title stands and
 // hands over to the play camera as play begins; a floor tried again opens
 // behind the ball at once. Three players in four views get the fourth
-// quarter filled with their balls seen from above.
+// quarter filled with their balls seen from above. At the goal the camera
+// leaves the play camera for a shot of the goal it chooses.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -154,6 +156,49 @@ TEST(FloorCamerasEndToEnd, TheLeftTriggerHurriesAFirstTrysFlyInAlsoAfterAFall) {
             }
         EXPECT_GE(landed, ready + 37) << "READY at " << ready;
         EXPECT_LE(landed, ready + 40) << "READY at " << ready;
+    }
+}
+
+// The first floor rolled forward into its goal: from the goal on the camera
+// films it from one shot of the goal cameras' choice (a drift past the
+// ball, the goal's side, a point about the goal: which one is the random
+// sequence's, so any of them), held until the replay; with A and the left
+// trigger held into the goal it rides far off instead, as the riding shot
+// of the replays does.
+TEST(FloorCamerasEndToEnd, AGoalIsFilmedFromAShotTheGoalCameraChooses) {
+    struct goal_case {
+        const char* name;
+        const char* held; // pad 0 from 20 ticks before the goal
+        std::vector<int> shots;
+        double nearest; // the eye's least distance from the look point
+    };
+    const goal_case cases[] = {
+        {"rolled in", "ly=-128", {17, 19, 20}, 1.0},
+        {"A and the left trigger held", "ly=-128 cross l1", {49}, 10.0},
+    };
+    const unsigned play = e2e::road::PLAY_TICK, goal = e2e::road::FIRST_GOAL_TICK;
+    const unsigned replay = e2e::road::FIRST_REPLAY_TICK;
+    for (const goal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pads = e2e::road::to_the_first_floor() + std::to_string(play) +
+                                 " 0 ly=-128\n" + std::to_string(goal - 20) + " 0 " + c.held + "\n";
+        test_support::temp_dir shots_dir;
+        const e2e::traced_run r =
+            e2e::play(pads, frame_of(replay + 2), {1}, shots_dir, " --trace-cameras");
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_GOAL_INIT"), std::vector<unsigned>{goal});
+        ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_GOAL_REPLAY_INIT"), std::vector<unsigned>{replay});
+        const std::vector<shot> cam = shots_of(r.result.output, 0);
+        const shot* first = at(cam, goal + 1);
+        ASSERT_TRUE(first) << r.result.output;
+        EXPECT_NE(std::find(c.shots.begin(), c.shots.end(), first->mode), c.shots.end())
+            << "mode " << first->mode;
+        for (unsigned t = goal + 1; t < replay; ++t) {
+            const shot* s = at(cam, t);
+            ASSERT_TRUE(s) << t;
+            EXPECT_EQ(s->mode, first->mode) << t;
+            EXPECT_GT(s->reach(), c.nearest) << t;
+        }
     }
 }
 

@@ -157,12 +157,14 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     expect_wheel_in_place(dir, entry);
     // The letter balls are whole balls, their inner shell tinted with the
     // player's colour: the white behind a decoration ball (the one left of
-    // the wheel) shows through nowhere in its middle.
+    // the wheel) shows through nowhere in its middle, which is a deep green
+    // nearly all over, lit or shaded, wherever its letter has turned to
+    // (the ball's spin is the random sequence's).
     auto white = [](u8 red, u8 g, u8 b) { return red > 235 && g > 235 && b > 235; };
     EXPECT_EQ(e2e::count_pixels(dir, entry, 222, 147, 242, 167, white), 0);
     EXPECT_GT(e2e::count_pixels(dir, entry, 222, 147, 242, 167,
-                                [](u8 red, u8 g, u8 b) { return g > red + 40 && g > b + 40; }),
-              150);
+                                [](u8 red, u8 g, u8 b) { return g > red + 25 && g > b + 25; }),
+              250);
     // The board: the new fifth row's name in white letters.
     const int board = frame_after(BOARD_TICK);
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);

@@ -249,17 +249,32 @@ TEST(StageFeaturesEndToEnd, TheBumperThrowsBackTheBallPushedIntoIt) {
     EXPECT_EQ(r.fallout, 0u);
 }
 
-// On the floor of a world whose bumpers carry that world's extra, the
-// bumper stands at the start plate's front right: its deep blue dome shows
-// there, right of the ball, on the pale floor the plate is elsewhere.
+// On the floors of the worlds whose bumpers carry that world's extra, the
+// bumper stands at the start plate's front right, on the pale floor the
+// plate is elsewhere: on the Expert course's floor its deep blue dome shows
+// there, right of the ball; on the story's lava floor the world's warm white
+// halo shines over it.
 TEST(StageFeaturesEndToEnd, TheWorldFloorsBumperShowsBesideTheStart) {
-    test_support::temp_dir shots;
-    const e2e::traced_run r = e2e::play("0 0\n", 200, {190}, shots,
-                                        " --stage " + std::to_string(STAGE_WORLD_BUMPER_FLOOR_ID));
-    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
-    const auto dome = [](u8 red, u8 green, u8 blue) { return blue > 150 && green < 110 && red < 80; };
-    EXPECT_GT(e2e::count_pixels(r.shots, 190, 480, 270, 620, 370, dome), 800);
-    EXPECT_LT(e2e::count_pixels(r.shots, 190, 20, 270, 160, 370, dome), 50);
+    using pixel_test = bool (*)(u8, u8, u8);
+    struct world_floor {
+        s32 stage;
+        pixel_test look;
+    };
+    const world_floor floors[] = {
+        {STAGE_WORLD_BUMPER_FLOOR_ID,
+         [](u8 red, u8 green, u8 blue) { return blue > 150 && green < 110 && red < 80; }},
+        {STAGE_LAVA_BUMPER_FLOOR_ID,
+         [](u8 red, u8 green, u8 blue) { return red > 235 && green > 235 && blue > 220; }},
+    };
+    for (const world_floor& f : floors) {
+        SCOPED_TRACE(f.stage);
+        test_support::temp_dir shots;
+        const e2e::traced_run r =
+            e2e::play("0 0\n", 200, {190}, shots, " --stage " + std::to_string(f.stage));
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        EXPECT_GT(e2e::count_pixels(r.shots, 190, 480, 270, 620, 370, f.look), 800);
+        EXPECT_LT(e2e::count_pixels(r.shots, 190, 20, 270, 160, 370, f.look), 50);
+    }
 }
 
 } // namespace

@@ -222,7 +222,7 @@ std::vector<std::pair<f32, f32>> feature_ball_profile(f32 r, int rings) {
 } // namespace
 
 void stage_features_add(stage_course_floor* f) {
-    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID) {
+    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID || f->id == STAGE_LAVA_BUMPER_FLOOR_ID) {
         // On the start plate's front corner, in sight from the start and off
         // the way to the goal.
         const f32 y = feature_floor_height(*f);

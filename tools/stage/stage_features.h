@@ -37,6 +37,9 @@ inline constexpr f32 stage_features_bumper_xz[2] = {-5.4f, 9.6f};
 // A floor of a world whose bumpers show the world's own extra beside them
 // (the background types 2, 9 and 17): a bumper stands on its start plate.
 inline constexpr s32 STAGE_WORLD_BUMPER_FLOOR_ID = 614;
+// The same on the story's second world's first floor, in the lava world
+// (type 17), whose bumper's halo swells with the minimap's zoom there.
+inline constexpr s32 STAGE_LAVA_BUMPER_FLOOR_ID = 7;
 
 // Adds the features of the floor of that id, if it has any.
 void stage_features_add(stage_course_floor* f);

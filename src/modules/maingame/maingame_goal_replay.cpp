@@ -5,9 +5,10 @@
 // plays its recorded run through the goal again, which counts for nothing:
 // the floor's result was decided at the real goal. A skips the rest.
 // Through the goal the camera takes up the place the play camera had at the
-// real goal and drifts as it did then: the director's last shot may stand
-// anywhere (high overhead, or with a narrowed lens), and the goal drift
-// closing in from there ends inside the ball.
+// real goal and closes in on the ball with the goal drift (the real goal
+// chose a shot of its own): the director's last shot may stand anywhere
+// (high overhead, or with a narrowed lens), and the goal drift closing in
+// from there ends inside the ball.
 #include "ball/camera.h"
 #include "ball/camera_modes.h"
 #include "core/math/math_vec.h"

@@ -81,7 +81,9 @@ constexpr s32 MUSIC_VOLUME = 100;
 
 // Ball modes the sub-modes hand the ball to.
 constexpr u8 BALL_MODE_READY = 3; // drops onto the start, then play
-constexpr u8 CAMERA_MODE_GOAL = 14;
+// The goal's shot choice: a drift past the ball, the goal's side against the
+// travel, a random point about the goal, or a chase while the ball is far.
+constexpr u8 CAMERA_MODE_GOAL = 16;
 
 s32 ticks(s32 time60) {
     return time60 * tick_rate / 60;
