@@ -49,6 +49,8 @@ TEST(SoundDemoDisc, EachResidentGroupSoundsInTheNextRetrace) {
     mixer_reset();
     effect_server_start();
     emxSetupIop();
+    // A game booted by a suite before may have left its sound system up.
+    mxe_reset_for_tests();
     mxeInit();
     emxInit(mxeGetHandlePool());
     sound_init();
