@@ -14,9 +14,6 @@
 
 namespace coli_detail {
 
-inline vec3 v3(f32 x, f32 y, f32 z) {
-    return vec3{x, y, z};
-}
 inline vec3 v3(const f32* p) {
     return vec3{p[0], p[1], p[2]};
 }

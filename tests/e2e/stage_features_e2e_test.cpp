@@ -81,6 +81,15 @@ place longest_step(const feature_run& r, float* length) {
     return at;
 }
 
+// The floor's level at the start: the ball at rest on the start plate
+// (it drops in from a little higher) less its radius.
+float start_floor_y(const feature_run& r) {
+    float y = 1e9f;
+    for (size_t n = 0; n < r.ball.size() && n < 60; ++n)
+        y = std::min(y, r.ball[n].y);
+    return y - 0.5f;
+}
+
 // Pushed left and a little forward from the start, the ball crosses the
 // wormhole on the side plate, and pushed forward from then on it comes
 // out of the partner beyond the goal rolling on into the goal from
@@ -247,6 +256,74 @@ TEST(StageFeaturesEndToEnd, TheBumperThrowsBackTheBallPushedIntoIt) {
     EXPECT_LT(std::fabs(leftmost.z - stage_features_bumper_xz[1]), 1.0f);
     EXPECT_GT(r.ball.back().x, leftmost.x + 1.0f);
     EXPECT_EQ(r.fallout, 0u);
+}
+
+// Behind the lift a second goal faces it, its bag hanging at the raised
+// lift's height. The ball carried up by the lift and pushed back along its
+// wall runs into the bag, which throws it back and holds it off the goal
+// while the lift stays up; once the lift comes down the ball rolls under
+// the bag through the goal, and the floor is won there.
+TEST(StageFeaturesEndToEnd, TheBackGoalsBagHoldsOffABallOnTheRaisedLift) {
+    const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID,
+                                     "0 0\n100 0 lx=127 ly=-70\n390 0\n600 0 ly=-127\n", 450);
+    ASSERT_FALSE(r.ball.empty()) << r.output;
+    ASSERT_NE(r.goal, 0u) << r.output;
+    EXPECT_EQ(r.fallout, 0u);
+    const float floor_y = start_floor_y(r);
+    const float goal_z = stage_features_back_goal_xz[1];
+    // Up on the lift, pushed back: held short of the goal by a ball's width
+    // and more, tick after tick.
+    unsigned held = 0;
+    for (const place& p : r.ball)
+        if (p.tick > 600 && p.tick < r.goal && p.y > floor_y + STAGE_FEATURES_LIFT_RISE + 0.45f) {
+            EXPECT_LT(p.z, goal_z - 0.7f) << p.tick;
+            ++held;
+        }
+    EXPECT_GT(held, 60u);
+    // Through the goal low, by the lift's wall.
+    const place* at = nullptr;
+    for (const place& p : r.ball)
+        if (p.tick <= r.goal) at = &p;
+    ASSERT_NE(at, nullptr);
+    EXPECT_LT(at->y, floor_y + STAGE_FEATURES_LIFT_RISE);
+    EXPECT_GT(at->x, stage_features_back_goal_xz[0] - 1.0f);
+}
+
+// The ball rolled onto the lift over its switch (as above), then pushed
+// left of the view (which by then looks along the lift, to the right of the
+// start) rolls towards the floor's front and drops off the lift's front edge
+// into the pit: it is out as soon as it sinks into the
+// fall-out box under the pit, a little below the floor's level, not after a
+// fall to the stage's fall-out height far below.
+TEST(StageFeaturesEndToEnd, ThePitInFrontOfTheLiftEndsTheFallAtOnce) {
+    const feature_run r = play_floor(STAGE_FEATURES_FLOOR_ID,
+                                     "0 0\n100 0 lx=127 ly=-70\n390 0\n450 0 lx=-127\n", 300);
+    ASSERT_FALSE(r.ball.empty()) << r.output;
+    ASSERT_NE(r.fallout, 0u) << r.output;
+    EXPECT_EQ(r.goal, 0u);
+    const float floor_y = start_floor_y(r);
+    float lowest = 1e9f, last_x = 0, last_z = 0;
+    for (const place& p : r.ball)
+        if (p.tick < r.fallout && p.y < lowest) lowest = p.y, last_x = p.x, last_z = p.z;
+    EXPECT_GT(lowest, floor_y - STAGE_FEATURES_PIT_DEPTH - 1.0f) << r.output;
+    EXPECT_LT(lowest, floor_y);
+    EXPECT_GT(last_x, stage_features_pit[0]);
+    EXPECT_LT(last_z, stage_features_pit[3]);
+}
+
+// Over the pit a glow pulses, the stage's effect model drawn in the red its
+// colour curves give it: seen ahead of the ball, above the floor's front
+// edge, as the ball reaches the lift, with the dark blue sky behind it.
+TEST(StageFeaturesEndToEnd, AGlowPulsesOverThePit) {
+    test_support::temp_dir shots;
+    const e2e::traced_run r =
+        e2e::play("0 0\n100 0 lx=127 ly=-70\n390 0\n", 210, {200}, shots,
+                  " --stage " + std::to_string(STAGE_FEATURES_FLOOR_ID));
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto red = [](u8 red, u8 green, u8 blue) {
+        return red > 150 && green < 140 && blue < 170 && red > blue + 50;
+    };
+    EXPECT_GT(e2e::count_pixels(r.shots, 200, 200, 130, 440, 260, red), 200);
 }
 
 // On the floors of the worlds whose bumpers carry that world's extra, the

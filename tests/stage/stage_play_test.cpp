@@ -301,9 +301,11 @@ class StagePlay : public DiscStagesTest {
     // taken by the game's own item events, until none is left.
     play_result play(const stage_course_floor& f, s32 limit, bool every_banana = false) {
         const floor_map map(f);
+        // The floor's own goal, the first blue one (a feature may add
+        // another after it).
         const stage_goal* goal = nullptr;
         for (const stage_goal& g : f.stage.groups[0].goals)
-            if (g.kind == 0) goal = &g;
+            if (g.kind == 0 && !goal) goal = &g;
         play_result out;
         if (!goal) return out;
         const stage_start& s = *stage_def->start;
@@ -582,9 +584,9 @@ TEST_F(StagePlay, ACompetitionOfEnoughPlayersPlaysTheSkyFileOfItsFloor) {
 
 // Every stage feature the stage files can carry is on a floor a course or
 // the story names, as the game loads it: wormholes, sliding bars, switches
-// in a group's list, standing cones, spheres and cylinders, an octree
-// group, a model of more than one level of detail, a model of the late
-// pass, and light and fog animation.
+// in a group's list, standing cones, spheres and cylinders, fall-out boxes,
+// animated effect models, an octree group, a model of more than one level
+// of detail, a model of the late pass, and light and fog animation.
 TEST_F(StagePlay, EveryStageFeatureIsOnAFloorAPlayerReaches) {
     const auto any_group = [](auto has) {
         for (u32 g = 0; g < stage_def->group_count; ++g)
@@ -624,6 +626,11 @@ TEST_F(StagePlay, EveryStageFeatureIsOnAFloorAPlayerReaches) {
              return any_model(
                  [](const stage_model_def& d) { return (d.flags & STAGE_MODEL_LATE) != 0; });
          }},
+        {"fall-out box",
+         [&] {
+             return any_group([](const coli_header& h) { return h.fallout_boxes.count > 0; });
+         }},
+        {"effect model", [] { return stage_def->effect_models.count > 0; }},
         {"light animation", [] { return stage_def->light_anims.count > 0; }},
         {"fog animation", [] { return bool(stage_def->fog_anim); }},
     };

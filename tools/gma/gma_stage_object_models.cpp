@@ -9,6 +9,7 @@
 namespace {
 
 constexpr u32 POS_CLR = 0xa00;   // position and vertex colour
+constexpr u32 MESH_PRELIT = 0x01;
 constexpr u32 MESH_FLAGS = 0x0b; // pre-lit, own colour, double-sided
 
 // One rectangle of the plane z = 0 as a strip.
@@ -236,6 +237,12 @@ std::vector<u8> gma_make_demo_disc_common() {
     models[GMA_COMMON_GLOW] = light_disc("glow", 0.5f, {255, 240, 200}, {1, 0.55f, 0.18f, 0});
     models[GMA_COMMON_LIGHT_DISC] = tinted_light("light_disc", 1.0f);
     models[GMA_COMMON_PUFF] = puff("puff");
+    // The stages' effect models: a ball of light in the colour and alpha
+    // each draw gives it, pre-lit so that it glows whatever the stage's
+    // light.
+    models[GMA_COMMON_EFFECT_MODEL] = gma_sphere_model("effect_glow", 0.5f, 255, 1, false,
+                                                       {255, 255, 255});
+    models[GMA_COMMON_EFFECT_MODEL].layer2[0].flags |= MESH_PRELIT;
     // The lens flare. The wash is drawn a fifth of a unit before the eye,
     // so a small disc covers the view; the elements are drawn a little
     // before the eye too, shrunk by the draw, so they are large here. Rings

@@ -44,13 +44,15 @@ std::vector<u8> gma_make_demo_common_with_stage_objects();
 // cut scenes' floor light (entry 87 stays the shadow every shadow draws),
 // textured by the spot of tpl_make_demo_disc_common so that it takes the
 // colour of each draw, and the storm's smoke puff (entry 77 stays the
-// banana); and the lens flare's wash over the view and its elements, soft
+// banana); the stages' effect model (41), a ball of light that each draw
+// colours; and the lens flare's wash over the view and its elements, soft
 // additive rings and discs of a few tints strung along the line through the
 // light.
 constexpr u32 GMA_COMMON_HALO = 36;
 constexpr u32 GMA_COMMON_GLOW = 38;
 constexpr u32 GMA_COMMON_LIGHT_DISC = 98;
 constexpr u32 GMA_COMMON_PUFF = 99;
+constexpr u32 GMA_COMMON_EFFECT_MODEL = 41;
 constexpr u32 GMA_COMMON_FLARE_HALO = 32;
 constexpr u32 GMA_COMMON_FLARE_FIRST = 50; // elements 50 to 56
 constexpr u32 GMA_COMMON_FLARE_LAST = 56;

@@ -102,6 +102,14 @@ void feature_floor(stage_course_floor* f) {
     s.model_defs.push_back({STAGE_MODEL_LATE, {{feature_model_name(f->id, "canopy"), 0}}});
 
     stage_group_desc& g0 = s.groups[0];
+    // Behind the lift, at the floor's level, a plate with a second goal
+    // facing the lift, along its wall: a ball rolled back off the lift at
+    // its foot rolls through it; off the raised lift it runs into the goal's
+    // bag hanging over it, which throws it back.
+    const f32(&bg)[2] = stage_features_back_goal_xz;
+    feature_piece(f, 7, 10, 14, 16, y);
+    g0.goals.push_back({{bg[0], y, bg[1]}, {0, s16(0x8000), 0}, 0, 0});
+
     // Left: a bar across the way of a ball rolled that side, sliding along
     // its length as the floor tilts.
     feature_piece(f, -12, 4, -4, 10, y);
@@ -124,6 +132,28 @@ void feature_floor(stage_course_floor* f) {
         s.model_defs.push_back({0, {{near, 60}, {near + "_far", 0}}});
         g0.places.push_back({def, at[k], {0, 0, 0}, 0, {1, 1, 1}});
     }
+
+    // In front of the lift, off the way ahead, a pit: a ball dropped off
+    // the lift's front edge is out as soon as it sinks below the floor's
+    // level there, not only once it has fallen to the stage's fall-out
+    // height; a glow pulses over it, swelling and reddening as it warns.
+    const f32(&pit)[4] = stage_features_pit;
+    const f32 pit_x = (pit[0] + pit[2]) / 2, pit_z = (pit[1] + pit[3]) / 2;
+    g0.fallout_boxes.push_back({{pit_x, y - STAGE_FEATURES_PIT_DEPTH / 2, pit_z},
+                                {pit[2] - pit[0], STAGE_FEATURES_PIT_DEPTH, pit[3] - pit[1]},
+                                {0, 0, 0},
+                                0});
+    stage_effect_desc glow;
+    glow.loop_start = 0;
+    glow.loop_end = 2;
+    glow.pos = {pit_x, y + 0.5f, pit_z};
+    for (int k = 0; k < 3; ++k)
+        glow.curves[size_t(k)] = {{0, 1.2f, 1}, {1, 2.0f, 1}, {2, 1.2f, 1}};
+    glow.curves[4] = {{0, 1.0f, 1}, {2, 1.0f, 1}};
+    glow.curves[5] = {{0, 0.6f, 1}, {1, 0.15f, 1}, {2, 0.6f, 1}};
+    glow.curves[6] = {{0, 0.2f, 1}, {2, 0.2f, 1}};
+    glow.curves[7] = {{0, 0.5f, 1}, {1, 0.2f, 1}, {2, 0.5f, 1}};
+    g0.effects.push_back(glow);
 
     g0.tree = stage_tree_kind::octree;
 

@@ -19,7 +19,9 @@ inline constexpr s32 STAGE_WORMHOLE_FLOOR_ID = 906;
 // after everything else); left of it a plate crossed by a sliding bar;
 // behind it a plate with a sphere, a cone and a cylinder standing alone,
 // each drawn at two levels of detail, and a bumper; beyond them a seesaw
-// whose pattern creeps sideways. Its floor's tree is an octree, and its
+// whose pattern creeps sideways; in front of the lift a pit with a glow
+// over it, behind it a second goal whose bag hangs at the raised lift's
+// height. Its floor's tree is an octree, and its
 // light and fog change over the floor's minute.
 inline constexpr s32 STAGE_FEATURES_FLOOR_ID = 907;
 
@@ -33,6 +35,15 @@ inline constexpr f32 STAGE_FEATURES_BAR_X = -8.0f;
 inline constexpr f32 stage_features_shape_xz[3][2] = {{-2.0f, 11.6f}, {0.0f, 10.8f}, {2.0f, 11.6f}};
 // The bumper at the back of the left plate, left of the sphere.
 inline constexpr f32 stage_features_bumper_xz[2] = {-5.4f, 9.6f};
+
+// The second goal, on a plate behind the lift by its wall, facing the lift.
+inline constexpr f32 stage_features_back_goal_xz[2] = {11.2f, 10.8f};
+
+// The pit in front of the lift (x0, z0, x1, z1), off the way ahead: a
+// fall-out box under it, as deep as given below its floor's level, and a
+// glow pulsing over it.
+inline constexpr f32 stage_features_pit[4] = {4.5f, -2.0f, 12.0f, 4.0f};
+inline constexpr f32 STAGE_FEATURES_PIT_DEPTH = 3.0f;
 
 // A floor of a world whose bumpers show the world's own extra beside them
 // (the background types 2, 9 and 17): a bumper stands on its start plate.
