@@ -34,6 +34,8 @@ std::vector<u8> read_bytes(const std::string& path) {
 }
 
 TEST(SoundDemoDisc, EachResidentGroupSoundsInTheNextRetrace) {
+    // A game booted by a suite before may have left its sound system up.
+    mxe_reset_for_tests();
     OSInit();
     AramEmuInit();
     aram_file_area_init();
@@ -49,8 +51,6 @@ TEST(SoundDemoDisc, EachResidentGroupSoundsInTheNextRetrace) {
     mixer_reset();
     effect_server_start();
     emxSetupIop();
-    // A game booted by a suite before may have left its sound system up.
-    mxe_reset_for_tests();
     mxeInit();
     emxInit(mxeGetHandlePool());
     sound_init();
