@@ -127,8 +127,11 @@ f32 curve_or(const keyframe_curve& c, f32 t, f32 fallback) {
 }
 
 void draw_effect_models() {
+    // A floor without effect models never asks for their model: a common set
+    // that lacks it is then no fault of this floor's and warns of nothing.
+    if (!stage_def->effect_models.count) return;
     gcmf_model* m = stage_common_model(COMMON_EFFECT_MODEL);
-    if (!m || !stage_def->effect_models.count) return;
+    if (!m) return;
     for (u32 g = 0; g < stage_def->group_count; ++g) {
         const coli_header& h = stage_def->groups[g];
         for (u32 i = 0; i < h.effect_models.count; ++i) {

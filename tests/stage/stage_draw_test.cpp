@@ -11,6 +11,7 @@
 #include "mkdisc/mkdisc.h"
 #include "render/common_sets.h"
 #include "render/model_fixture.h"
+#include "render/qeload_format.h"
 #include "stage/demo_stage_fixture.h"
 #include "render/world_draw.h"
 #include "stage/stage_draw.h"
@@ -273,6 +274,30 @@ TEST_F(StageDrawTest, TheThemesStageHookIsHeldForTheStagesOwnMeshesOnly) {
     EXPECT_GT(stage_meshes, 0);
     EXPECT_GT(others, 0); // the goal
     drop_stage();
+}
+
+// The effect models' common model (entry 41) lies beyond this fixture's
+// three-model common set: a floor without effect models draws without a
+// word of it; a floor with one warns of the missing model, once.
+TEST_F(StageDrawTest, OnlyAFloorWithEffectModelsAsksForTheirModel) {
+    for (const bool effect : {false, true}) {
+        common_gma->last &= ~GMA_SET_WARNED;
+        StageBuilder b;
+        b.groups.resize(1);
+        b.model_defs.push_back({0, {{"demo_plate", 0}}});
+        b.groups[0].models.push_back(0);
+        if (effect) b.groups[0].effects.push_back({});
+        use_stage(b);
+        testing::internal::CaptureStderr();
+        draw();
+        draw();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, effect ? "kovir: warning: common.gma: model 41 asked of a file of 3 "
+                                 "models; drawn without it\n"
+                               : "")
+            << effect;
+        drop_stage();
+    }
 }
 
 TEST_F(StageDrawTest, LayerMaskAndSwitchHideTheStage) {
