@@ -83,6 +83,11 @@ class AdvShowing : public testing::Test {
         ee_clock_use_virtual(true);
         // From nought: the clock when the suite starts depends on what ran before.
         ee_clock_set(0);
+        // The pickers as a run starts them: they last from one attract loop
+        // to the next, and the pickers' own tests leave them anywhere.
+        adv_replay_shown = 12;
+        adv_replay_next = 12;
+        adv_replay_pick_pending = 0;
         // Frames are drawn only when looked at, as in a headless run: the
         // logos' page is read through the display, which draws what it shows.
         gs_set_lazy_drawing(true);
