@@ -4,6 +4,7 @@
 // end in a sanitizer report or a signal.
 #include "fuzz/fuzz_support.h"
 #include "fuzzseed/fuzz_seeds.h"
+#include "support/test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,7 @@ TEST(FuzzTargetsDeathTest, EveryTargetLoadsTheSeedsOfItsWriters) {
 }
 
 TEST(FuzzTargetsDeathTest, KeptInputsAreLoadedOrRefusedNeverCrash) {
-    const char* source = std::getenv("KOVIR_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const fs::path dir = fs::path(source) / "tests/fuzz/regress";
+    const fs::path dir = test_support::source_dir() / "tests/fuzz/regress";
     for (const fs::directory_entry& sub : fs::directory_iterator(dir)) {
         if (!sub.is_directory()) continue;
         const fuzz::target* t = fuzz::find_target(sub.path().filename().string());

@@ -20,7 +20,7 @@ temp_dir::~temp_dir() {
 
 std::filesystem::path source_dir() {
     if (const char* s = std::getenv("KOVIR_SOURCE_DIR")) return s;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return KOVIR_SOURCE_DIR;
 }
 
 bool update_goldens() {

@@ -19,7 +19,8 @@ class temp_dir {
     std::filesystem::path path_;
 };
 
-// The source tree, for goldens kept under tests/.
+// The source tree, for goldens and inputs kept under tests/: the one built
+// from, unless KOVIR_SOURCE_DIR in the environment names another.
 std::filesystem::path source_dir();
 
 // True when goldens should be rewritten instead of compared (KOVIR_UPDATE_GOLDENS=1).
