@@ -97,6 +97,49 @@ TEST(FloorFrameEndToEnd, TheStageTitleNamesTheFloorUntilReadyComes) {
     }
 }
 
+// The start marker under the first floor's start: a white ring about the
+// spot the ball drops onto, below the middle of the picture, while READY
+// stands. On a floor's first attempt it is opaque down to 121 ticks before
+// play, then fades with alpha (t - 60) / 60 of the ticks t left, and is gone
+// from 60 on. The floor is flat blue (90, 170, 220) there; the boxes leave
+// out the speed panel in the lower left.
+TEST(FloorFrameEndToEnd, TheStartMarkerLiesUnderTheStartAndFadesBeforePlay) {
+    const unsigned play = e2e::road::PLAY_TICK;
+    // The picture of the tick that leaves t ticks of READY.
+    auto with_left = [&](unsigned t) { return int(frame_of(play - 1 - t)); };
+    const int opaque = with_left(122), half = with_left(90), gone = with_left(60);
+    test_support::temp_dir shots;
+    const e2e::traced_run run =
+        e2e::play(e2e::road::to_the_first_floor(), int(frame_of(play)) + 1, {opaque, half, gone}, shots);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.output;
+    ASSERT_EQ(first_tick(run.trace, "SMD_GAME_PLAY_INIT"), play) << run.result.output;
+    const e2e::frame_region boxes[] = {{265, 340, 490, 480}, {150, 340, 265, 420}};
+    auto count = [&](int frame, bool (*test)(u8, u8, u8)) {
+        int n = 0;
+        for (const e2e::frame_region& b : boxes)
+            n += count_in(run.shots, frame, b, test);
+        return n;
+    };
+    auto white = [](u8 r, u8 g, u8 b) { return r >= 250 && g >= 250 && b >= 250; };
+    // White at alpha 0.5 over the floor: (172.5, 212.5, 237.5).
+    auto halfway = [](u8 r, u8 g, u8 b) {
+        return std::abs(r - 172) <= 4 && std::abs(g - 212) <= 4 && std::abs(b - 237) <= 4;
+    };
+    auto floor = [](u8 r, u8 g, u8 b) {
+        return std::abs(r - 90) + std::abs(g - 170) + std::abs(b - 220) <= 12;
+    };
+    EXPECT_GT(count(opaque, white), 3000);
+    EXPECT_LT(count(opaque, halfway), 300);
+    // The start is on the camera's axis: the ring stands about the middle.
+    const e2e::frame_region ring = e2e::ink_box(run.shots, opaque, 150, 340, 490, 480, white);
+    EXPECT_NEAR((ring.x0 + ring.x1) / 2.0, 320.0, 10.0);
+    EXPECT_GT(ring.x1 - ring.x0, 200u);
+    EXPECT_EQ(count(half, white), 0);
+    EXPECT_GT(count(half, halfway), 3000);
+    const int area = (490 - 265) * (480 - 340) + (265 - 150) * (420 - 340);
+    EXPECT_EQ(count(gone, floor), area);
+}
+
 // The first floor rolled forward: its goal's lines on the left, the stage
 // score in the blue of a plain goal, the time line (more than half the
 // time was left) in yellow under it and the clear score in orange.

@@ -2,7 +2,7 @@
 // with its floor models, the main game's model set ("init/m_main*.gma",
 // whose model 0 is the minimap's frame ring) and the common NL archive
 // ("init/common*.lz" with its textures "init/common_p.lz": object 1 the
-// ball marker, object 3 the minimap's disc).
+// ball marker, object 3 the minimap's disc, object 101 the start marker).
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
@@ -63,13 +63,62 @@ nl_object_desc nl_flat_ring(f32 inner, f32 outer, u32 argb, u32 blend_kind) {
     return o;
 }
 
+// The start marker: a broken white ring lying on the floor round the ball
+// at the start (the start is the resting ball's centre, half a unit above
+// the floor). Its eight arcs make the game's slow turn of it visible; it is
+// drawn opaque and fades through the alpha the game gives it.
+constexpr f32 START_MARKER_INNER = 0.75f;
+constexpr f32 START_MARKER_OUTER = 1.05f;
+constexpr f32 START_MARKER_Y = -0.48f; // just over the floor under the ball
+constexpr int START_MARKER_ARCS = 8;
+
+nl_object_desc nl_start_marker() {
+    nl_block_desc block;
+    block.prim = NL_WRITE_TRIANGLES;
+    block.cull = 1;
+    constexpr int STEPS = 4; // per arc
+    const f32 arc = 2.0f * PI / START_MARKER_ARCS;
+    const f32 span = arc * 0.65f;
+    const f32 y = START_MARKER_Y, in = START_MARKER_INNER, out = START_MARKER_OUTER;
+    for (int k = 0; k < START_MARKER_ARCS; ++k) {
+        for (int i = 0; i < STEPS; ++i) {
+            const f32 a0 = arc * f32(k) + span * f32(i) / STEPS;
+            const f32 a1 = arc * f32(k) + span * f32(i + 1) / STEPS;
+            const nl_vtx o0 = nl_point(out * std::cos(a0), y, out * std::sin(a0), 0xffffffff);
+            const nl_vtx o1 = nl_point(out * std::cos(a1), y, out * std::sin(a1), 0xffffffff);
+            const nl_vtx i0 = nl_point(in * std::cos(a0), y, in * std::sin(a0), 0xffffffff);
+            const nl_vtx i1 = nl_point(in * std::cos(a1), y, in * std::sin(a1), 0xffffffff);
+            block.verts.insert(block.verts.end(), {i0, o0, o1, i0, o1, i1});
+        }
+    }
+    nl_mesh_desc mesh;
+    mesh.kind = -3;
+    mesh.texture = -1;
+    mesh.references = false;
+    mesh.blocks = {block};
+    nl_object_desc o;
+    o.prelit = true;
+    o.centre[1] = y;
+    o.radius = out;
+    o.meshes = {mesh};
+    return o;
+}
+
+constexpr u32 COMMON_NL_START_MARKER = 101;
+
 std::vector<nl_object_desc> common_nl_objects() {
-    return {
+    std::vector<nl_object_desc> objects = {
         nl_flat_ring(0.0f, 0.5f, 0xffffffff, 0),         // 0: the goal tape's material
         nl_flat_ring(0.35f, 0.5f, 0xffffe040, 0),        // 1: the ball marker
         nl_flat_ring(0.0f, 0.5f, 0xffffffff, 0),         // 2
         nl_flat_ring(0.0f, 1.0f, 0x80102030, 2),         // 3: the minimap's disc
     };
+    // The objects between are empty: nothing of the game draws them.
+    nl_object_desc empty;
+    empty.empty = true;
+    objects.resize(COMMON_NL_START_MARKER, empty);
+    objects.push_back(nl_start_marker()); // 101
+    return objects;
 }
 
 } // namespace
