@@ -201,6 +201,10 @@ void ring_show_board() {
     ranking_board_show(mode.course);
     ring_st().box_y.target = 136.0f;
     ring_st().line_y.target = f32(ring_st().place) * 46.0f + 160.0f;
+    // A result that takes no place has no row on the board to stand at:
+    // its line goes as the board comes, rather than lying over the board's
+    // top rows with no place to show.
+    if (ring_st().place < 0) ring_st().show = 0;
 }
 
 void ring_type_hit() {

@@ -360,6 +360,56 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
     e2e::check_frame_golden(at, LINE_FRAME, 0, 0, 640, 140, "ring_entry_line");
 }
 
+// A ring floor left with no letter typed, its result too low for the board:
+// the road rolls the ball forward from the start plate off the first floor
+// and, on the ring floor, straight through the ring's gap to the goal. The
+// result takes no place (the commit at 3816 says -1): when the board comes
+// its line goes, so no heading, name or score of the entry lies over the
+// board's rows, nor the entry's bar under them.
+TEST(NameEntryEndToEnd, ARingResultThatPlacesNowhereLeavesTheBoardClearOfItsLine) {
+    const std::string script =
+        "0 0\n140 0 start\n+2 0\n240 0 start\n+2 0\n+65 0 cross\n+2 0\n358 0 start\n+2 0\n"
+        "710 0 ly=-128\n960 0 ly=127\n3348 0 circle\n+2 0\n+2 0\n+2 0\n+2 0\n3700 0 ly=-128\n";
+    constexpr int ENTRY_FRAME = 1915; // the floor, the entry line at the top
+    const std::vector<int> board_frames = {1940, 2000, 2060};
+    test_support::temp_dir dir, shots;
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    std::string frames = std::to_string(ENTRY_FRAME);
+    for (int f : board_frames)
+        frames += "," + std::to_string(f);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --dip NAMEENTRY "
+        "--trace-records --trace-text --frames 2100 --input " +
+        path + " --shots " + shots.path().string() + " --shot-frames " + frames);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_NE(r.output.find(" record ring 0 -1 KOL 11816"), std::string::npos) << r.output;
+    // Whether a line of text reading `text` is laid out in the frame.
+    auto laid_out = [&r](int frame, const std::string& text) {
+        const std::string head = "kovir: frame " + std::to_string(frame) + " text line ";
+        const std::string tail = " \"" + text + "\"";
+        for (size_t at = r.output.find(head); at != std::string::npos;
+             at = r.output.find(head, at + 1)) {
+            const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+            if (line.size() >= tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        }
+        return false;
+    };
+    // On the floor the line stands at the top with its heading and score.
+    EXPECT_TRUE(laid_out(ENTRY_FRAME, "RANK"));
+    EXPECT_TRUE(laid_out(ENTRY_FRAME, "0011816"));
+    // The entry's bar: orange pieces under its line.
+    auto orange = [](u8 red, u8 g, u8 b) { return red > 180 && g > 100 && g < 200 && b < 90; };
+    const std::string at = shots.path().string();
+    for (int f : board_frames) {
+        EXPECT_FALSE(laid_out(f, "RANK")) << f;
+        EXPECT_FALSE(laid_out(f, "SCORE")) << f;
+        EXPECT_FALSE(laid_out(f, "0011816")) << f;
+        EXPECT_EQ(e2e::count_pixels(at, f, 30, 140, 420, 165, orange), 0) << f;
+    }
+}
+
 // A record shown is on the card when the run ends under its board. On a
 // fresh card (the title's save: YES, then A on "saved"), Start on the
 // selection menu and the road above, each tick later by the time the

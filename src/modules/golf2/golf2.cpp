@@ -1,6 +1,7 @@
 // The golf party game: a loadable module. Its own golf is not written yet:
 // each player finishes the mini golf round with two values a stroke above
 // the one before, and the round's board takes the names.
+#include "core/util/game_text.h"
 #include "modules/module_list.h"
 #include "modules/shell/party_standin.h"
 
@@ -19,8 +20,10 @@ void golf_result(s32 player, u8* rec) {
     std::memcpy(rec + 10, &second, 2);
 }
 
-const party_standin_desc golf_desc = {"GOLF", MINI_GOLF_CATEGORY, GOLF_RECORD, false,
-                                      golf_result, nullptr};
+const char* const golf_names[6] = {"GOLF", "GOLF", "GOLF", "GOLF", "GOLF", game_text<"ゴルフ">};
+
+const party_standin_desc golf_desc = {"GOLF",  MINI_GOLF_CATEGORY, GOLF_RECORD, false, golf_result,
+                                      nullptr, golf_names,         nullptr};
 
 s32 golf2_prolog() {
     return party_standin_prolog(&golf_desc);

@@ -1,6 +1,7 @@
 // The race party game: a loadable module. Its own race is not written yet:
 // each player finishes course 0 two seconds behind the one before, and the
 // board of the course takes the names.
+#include "core/util/game_text.h"
 #include "modules/module_list.h"
 #include "modules/shell/party_standin.h"
 
@@ -15,10 +16,18 @@ void time_put(u8* rec, s32 hundredths) {
     rec[10] = u8(hundredths % 100);
 }
 
-// 1:55.00, 1:57.00, ...; the character is the player's number.
+const char* const race_names[6] = {"RACE",    "RENNEN", "COURSE",
+                                   "CARRERA", "CORSA",  game_text<"レース">};
+
+// 1:55.00, 1:57.00, ...
+s32 race_finish(s32 player) {
+    return 11500 + 200 * player;
+}
+
+// The character is the player's number.
 void race_result(s32 player, u8* rec) {
     rec[7] = u8(player);
-    time_put(rec, 11500 + 200 * player);
+    time_put(rec, race_finish(player));
 }
 
 // Every best lap 0:26.00.
@@ -27,8 +36,8 @@ void race_lap(s32 player, u8* rec) {
     time_put(rec, 2600);
 }
 
-const party_standin_desc race_desc = {"RACE", RACE_CATEGORY, RACE_RECORD, true, race_result,
-                                      race_lap};
+const party_standin_desc race_desc = {"RACE",      RACE_CATEGORY, RACE_RECORD, true,
+                                      race_result, race_lap,      race_names,  race_finish};
 
 s32 race2_prolog() {
     return party_standin_prolog(&race_desc);

@@ -1,9 +1,11 @@
 #include "modules/shell/party_standin.h"
 
+#include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "core/os/language.h"
 #include "core/pad/pad.h"
 #include "frontend/mini_mode.h"
 #include "frontend/name_entry_apes.h"
@@ -12,6 +14,7 @@
 #include "modules/shell/end_save.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
+#include "render/text.h"
 #include "screens/pause.h"
 
 #include <algorithm>
@@ -32,14 +35,25 @@ constexpr f32 BOARD_FADE_SECONDS = 0.3f;
 
 enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_SAVE, STANDIN_DONE };
 
+// The game's own screen while it "plays": its name at the top, a row per
+// player below with the player's clock.
+constexpr f32 PLAY_TITLE_Y = 120.0f;
+constexpr f32 PLAY_TITLE_SCALE = 2.0f;
+constexpr f32 PLAY_ROW_Y = 220.0f;
+constexpr f32 PLAY_ROW_PITCH = 40.0f;
+constexpr f32 PLAY_PLAYER_X = 200.0f;
+constexpr f32 PLAY_CLOCK_X = 330.0f;
+constexpr u32 WHITE = 0xFFFFFF;
+
 struct standin_record {
     const party_standin_desc* desc;
     s32 state;
-    s32 timer;
-    u32 placed; // the batch took a row or the extra row: the card keeps it
-    u8 saving;  // the game-end save's card job runs
-    s32 shown;  // ticks the full board has stood (sliding in, shown)
-    u8 fading;  // its fade to black runs
+    s32 timer;      // ticks left of the play (the name state)
+    s32 play_ticks; // the play's whole length
+    u32 placed;     // the batch took a row or the extra row: the card keeps it
+    u8 saving;      // the game-end save's card job runs
+    s32 shown;      // ticks the full board has stood (sliding in, shown)
+    u8 fading;      // its fade to black runs
 };
 standin_record standin;
 
@@ -105,6 +119,8 @@ void standin_main() {
     case STANDIN_NAME:
         window_set_cursor(16, 12);
         window_print(s.desc->title);
+        // The pause menu holds the play, its clocks with it.
+        if (debug_flags & DEBUG_FLAG_HOLD) break;
         if (--s.timer > 0) break;
         results_enter();
         s.state = STANDIN_BOARD;
@@ -127,14 +143,53 @@ void standin_main() {
     }
 }
 
+// The clocks run so that the last player's reaches its finish as the play
+// ends; each stops at its own player's finish.
+s32 play_clock(const standin_record& s, s32 player) {
+    const s32 finish = s.desc->finish(player);
+    const s32 last = s.desc->finish(plugged_pads() - 1);
+    const s32 run = std::max(s.play_ticks, 1);
+    const s32 elapsed = std::clamp(s.play_ticks - s.timer, 0, run);
+    return std::min(finish, s32(s64(last) * elapsed / run));
+}
+
+void play_draw() {
+    const standin_record& s = standin;
+    const party_standin_desc& d = *s.desc;
+    const s32 lang = language_index >= 0 && language_index < 6 ? language_index : 0;
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_color(WHITE);
+    text_set_align(4);
+    text_set_scale(PLAY_TITLE_SCALE, PLAY_TITLE_SCALE);
+    text_set_pos(320.0f, PLAY_TITLE_Y);
+    text_draw_string(d.names ? d.names[lang] : d.title);
+    if (!d.finish) return;
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_color(WHITE);
+    for (s32 p = 0; p < plugged_pads(); ++p) {
+        const f32 y = PLAY_ROW_Y + PLAY_ROW_PITCH * f32(p);
+        text_set_pos(PLAY_PLAYER_X, y);
+        text_printf("%dP", p + 1);
+        const s32 t = play_clock(s, p);
+        text_set_pos(PLAY_CLOCK_X, y);
+        text_printf("%d:%02d.%02d", t / 6000, t / 100 % 60, t % 100);
+    }
+}
+
 void standin_draw() {
+    if (standin.state == STANDIN_NAME) play_draw();
     if (standin.state == STANDIN_BOARD) name_entry_party_draw();
 }
 
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
-    standin = {desc, STANDIN_NAME, 2 * tick_rate, 0, 0, 0, 0};
+    standin = {desc, STANDIN_NAME, 2 * tick_rate, 2 * tick_rate, 0, 0, 0, 0};
+    // The pause menu is a sprite: it shows over the play only with the
+    // sprites running.
+    if (event_get_state(EVENT_SPRITE) != STAT_NORMAL) event_init(EVENT_SPRITE);
     mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;

@@ -1,5 +1,7 @@
 // The least a party game does around its ranking board, for the modules
-// whose own game is not written yet: its name for two seconds, one result
+// whose own game is not written yet: its name for two seconds (with the
+// players' clocks running to their finishes, for a game played on time;
+// held while the pause menu is open over it), one result
 // per plugged-in pad, the batch entered and its board shown, the stage of
 // the name entry drawn until the board lets the module go, then back to
 // the launcher's menu. When the batch took a place, the system data is
@@ -14,6 +16,8 @@ struct party_standin_desc {
     bool extra_records; // race and boat pass one extra-row record per player after the results
     void (*result)(s32 player, u8* record);
     void (*extra_result)(s32 player, u8* record);
+    const char* const* names;  // the game's name in the six languages
+    s32 (*finish)(s32 player); // the player's finishing time in hundredths, or null
 };
 
 // The prolog and epilog of such a module.
