@@ -50,7 +50,6 @@ constexpr u32 INFO_FLAGS_FLOOR_ENDED = 0x10 | 0x20 | 0x40;
 constexpr u32 INFO_FLAG_REPLAY_CLOCK = 0x10;
 constexpr u64 BALL_FLAG_RETRY = 0x8000000000ull;
 
-constexpr u32 MODE_FLAG_RETRY_REQUEST = 0x4000;
 constexpr u32 MODE_FLAG_STAGE_SELECT = 0x8000;
 constexpr u32 MODE_FLAG_STORY_EXIT = 0x8000000;
 
@@ -281,7 +280,7 @@ void retry_by_word() {
 
 void retry_by_flag() {
     sprite_kill(SPRITE_ID_PAUSE);
-    mode.flag |= MODE_FLAG_RETRY_REQUEST;
+    mode.flag |= M_MODE_RETRY;
     music_volume(MUSIC_FULL);
 }
 

@@ -194,4 +194,36 @@ TEST(PartyRaceScreenEndToEnd, TheRaceIsNamedInTheRunsLanguage) {
     }
 }
 
+// Retry on the race's pause menu (Down, then A) starts the race over: the
+// clock that ran to the pause shows again from its start, and the race then
+// runs its whole length before the board.
+TEST(PartyRaceScreenEndToEnd, RetryOnThePauseMenuStartsTheRaceOver) {
+    test_support::temp_dir dir;
+    const std::string script = race_script("cross") + std::to_string(PAUSE_TICK) +
+                               " 0 start\n+2 0\n" + std::to_string(CONTINUE_TICK) +
+                               " 0 down\n+2 0\n" + std::to_string(CONTINUE_TICK + 10) +
+                               " 0 cross\n+2 0\n";
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    const int last = LAST_FRAME + 35;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --trace-text --frames " +
+        std::to_string(last + 1) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto frames = text_lines_of(r.output);
+    int before = -1, after = -1, last_seen = -1;
+    for (int f = FIRST_FRAME; f <= last; ++f) {
+        const auto it = frames.find(f);
+        if (it == frames.end()) continue;
+        const int clock = clock_of(it->second);
+        if (clock < 0) continue;
+        if (after < 0 && last_seen >= 0 && clock < last_seen) before = last_seen, after = clock;
+        last_seen = clock;
+    }
+    ASSERT_GE(after, 0) << "Retry went on with the race instead of starting it over";
+    EXPECT_GT(before, 3000);
+    EXPECT_LT(after, before / 4);
+    // Started over, it still runs past where it stood at the pause.
+    EXPECT_GT(last_seen, before);
+}
+
 } // namespace

@@ -56,6 +56,7 @@ enum : u32 {
     M_MODE_READY = 0x4,        // the sub-mode's ready bit; on the title: start is taken
     M_MODE_TURNS = 0x100,      // per-player turn records are in use
     M_MODE_MODULE = 0x200,     // the main mode's module is to be or is linked
+    M_MODE_RETRY = 0x4000,        // the pause menu's Retry: the party game starts over
     M_MODE_STAGE_SELECT = 0x8000, // practice left by the pause menu's Stage select
     M_MODE_OPTION_MODE = 0x40000,
     M_MODE_LEAVE_LOOP = 0x200000, // the main loop ends after this frame

@@ -119,7 +119,12 @@ void standin_main() {
     case STANDIN_NAME:
         window_set_cursor(16, 12);
         window_print(s.desc->title);
-        // The pause menu holds the play, its clocks with it.
+        // The pause menu holds the play, its clocks with it; its Retry
+        // starts the play over.
+        if (mode.flag & M_MODE_RETRY) {
+            mode.flag &= ~M_MODE_RETRY;
+            s.timer = s.play_ticks;
+        }
         if (debug_flags & DEBUG_FLAG_HOLD) break;
         if (--s.timer > 0) break;
         results_enter();
