@@ -668,6 +668,12 @@ int main(int argc, char** argv) {
     // A write past the file size limit (ulimit -f) fails as one to a full
     // disk does, and is said as that, rather than killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A write into a connection whose other end has gone (the display server
+    // stopped under the window, or the reader of our output closed its end)
+    // fails with EPIPE as a write does, rather than killing the run where it
+    // stands: the X library then reports the display lost and the run ends
+    // with its files whole; lines nobody reads any more are simply lost.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
                  "With a display it opens a window; without one it needs --headless."};
     app.set_version_flag("--version", KOVIR_VERSION_TEXT, "print the version (and the commit it was built from) and exit");

@@ -203,6 +203,40 @@ TEST(TraceOutputEndToEnd, OutputAndErrorInOneFileNeverCutALine) {
     EXPECT_GT(both.size(), 8192u) << "too little to fill standard output's buffer";
 }
 
+// Output whose reader has gone (`kovir ... | head -1`, a log viewer closed, a
+// display server's connection broken under the window): the writes fail and
+// the run goes on to its end, its sound written whole and its exit code its
+// own, rather than being killed outright at its first line.
+TEST(TraceOutputEndToEnd, ARunWhoseOutputNobodyReadsStillEndsWhole) {
+    test_support::temp_dir dir;
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    close(pipe_fd[0]); // nobody reads: every write into it fails
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 2);
+    const std::string wav = (dir / "out.wav").string();
+    const char* argv[] = {
+        KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--headless", "--no-card",     "--seed", "7",
+        "--frames",   "40",     "--audio-out",   wav.c_str(),  "--trace-modes", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KOVIR_BINARY, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fd[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const e2e::wav_audio audio = e2e::read_wav(wav);
+    ASSERT_GT(audio.bytes.size(), 44u);
+    const u8* b = audio.bytes.data();
+    const u32 data = u32(b[40]) | u32(b[41]) << 8 | u32(b[42]) << 16 | u32(b[43]) << 24;
+    EXPECT_GT(audio.frames(), 0u);
+    EXPECT_EQ(size_t(data), audio.bytes.size() - 44) << "the WAV's header does not count its bytes";
+}
+
 // The benchmark script runs the benchmarks and two timed runs of the game.
 // Stand-ins in a build folder of the test's own note the home each saw (the
 // benchmark leaves a file there, as a cache would) and run the real game for
