@@ -5,6 +5,7 @@
 // applied, and the title's save offers to overwrite it with a whole one.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "core/mode/mode.h"
 #include "frontend/records.h"
 #include "memcard/memcard_writer.h"
@@ -442,6 +443,64 @@ TEST(CardRoadEndToEnd, ABadSaveFolderOrTheUsersBigFoldersHideNoSaveAndADamagedCa
     EXPECT_TRUE(has_line(third.output, "the card is damaged and nothing on it is changed (the card "
                                        "in slot 1 cannot be used)\n"))
         << third.output;
+    EXPECT_EQ(test_support::file_tree(cards), before);
+}
+
+// A read-only card folder (mode 555, the game run as its owner) holding what
+// a game killed between the two renames of a journalled save of the system
+// data left: the save moved aside, its newer copy staged, the journal naming
+// it. The start-up load reads the newer copy (its CRC), the card says once
+// why it cannot be tidied, and nothing in the folder changes.
+TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
+    if (!e2e::can_run_as_nobody()) {
+        std::printf("(skipped: only root can run the game as the card's owner)\n");
+        return;
+    }
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path card = cards / "card0";
+    const std::string sys = mc_file_table[MC_KIND_SYSTEM].dir;
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 2, {}, &why)) << why;
+    fs::rename(card / sys, root / "newer");
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    memcard_save replay;
+    replay.kind = MC_KIND_REPLAY;
+    replay.data.assign(300, 5);
+    std::string replay_dir;
+    ASSERT_TRUE(memcard_write_save(card.string(), replay, &replay_dir, &why)) << why;
+    fs::create_directories(card / ".kovir-stage");
+    fs::rename(card / sys, card / ".kovir-stage" / (sys + ".old"));
+    fs::rename(root / "newer", card / ".kovir-stage" / sys);
+    std::ofstream(card / ".kovir-journal") << sys << "\n";
+    const std::vector<u8> newer = bytes_of(card / ".kovir-stage" / sys / sys);
+    ASSERT_GT(newer.size(), 2u);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%04X", unsigned(newer[0] | newer[1] << 8));
+    const auto before = test_support::file_tree(cards);
+
+    const std::string script = e2e::write_script(root.path().string(), start_pads());
+    e2e::give_to_nobody(root.path());
+    fs::permissions(card, fs::perms::owner_write | fs::perms::group_write |
+                              fs::perms::others_write,
+                    fs::perm_options::remove);
+    const e2e::run_result r = e2e::run_kovir_as_nobody(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card --trace-modes --card " +
+        cards.string() + " --frames " + std::to_string(frame_after_demo(377)) + " --input " +
+        script);
+    fs::permissions(card, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<card_end> ends = card_ends(r.output);
+    ASSERT_EQ(ends.size(), 1u) << r.output;
+    EXPECT_EQ(ends[0].result, 0) << r.output;
+    EXPECT_EQ(ends[0].crc, crc) << r.output;
+    EXPECT_EQ(count_of(r.output, "kovir: cannot tidy " + card.string() + ": cannot put " +
+                                     card.string() + "/.kovir-stage/" + sys + " in place of " +
+                                     card.string() + "/" + sys + ": Permission denied"),
+              1u)
+        << r.output;
+    EXPECT_FALSE(has_line(r.output, "slot 1 is empty")) << r.output;
+    EXPECT_TRUE(has_line(r.output, "mode MD_SEL sub-mode SMD_SEL_NGC_MAIN")) << r.output;
     EXPECT_EQ(test_support::file_tree(cards), before);
 }
 

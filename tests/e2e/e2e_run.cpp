@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -31,6 +32,24 @@ run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
                                 cards.path().string() + "' exec " + std::string(KOVIR_BINARY) +
                                 " " + args + " 2>&1";
     return run_shell(command);
+}
+
+bool can_run_as_nobody() {
+    return ::geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0;
+}
+
+run_result run_kovir_as_nobody(const std::string& args) {
+    const std::string threads = std::getenv("KOVIR_GS_THREADS") ? "" : " KOVIR_GS_THREADS=1";
+    return run_shell("exec setpriv --reuid=65534 --regid=65534 --clear-groups env" + threads +
+                     " " + std::string(KOVIR_BINARY) + " " + args + " 2>&1");
+}
+
+void give_to_nobody(const std::filesystem::path& path) {
+    constexpr uid_t NOBODY = 65534;
+    EXPECT_EQ(::lchown(path.c_str(), NOBODY, NOBODY), 0) << path;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path))) return;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+        EXPECT_EQ(::lchown(e.path().c_str(), NOBODY, NOBODY), 0) << e.path();
 }
 
 run_result run_shell(const std::string& command) {

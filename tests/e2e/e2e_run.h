@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct run_result {
 // "ulimit -f 8;"), and waits for it. The run's memory cards live in a
 // temporary folder (its XDG_DATA_HOME) unless the arguments give --card.
 run_result run_kovir(const std::string& args, const std::string& shell_prefix = "");
+
+// The same as the user nobody, for roads where the host must refuse what
+// it lets root do (a read-only folder): only a root process with setpriv
+// can (can_run_as_nobody). What the run reads or writes must be nobody's or
+// open to all (give_to_nobody); the arguments should give --card.
+bool can_run_as_nobody();
+run_result run_kovir_as_nobody(const std::string& args);
+// Gives path and all it holds (symbolic links themselves) to nobody.
+void give_to_nobody(const std::filesystem::path& path);
 
 // Runs a shell command (its standard error sent where it wants it) and waits
 // for it.

@@ -8,6 +8,8 @@
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "core/util/game_text.h"
+#include "e2e/e2e_story_card.h"
+#include "memcard/memcard_writer.h"
 #include "save/mc_files.h"
 #include "support/test_support.h"
 
@@ -376,6 +378,65 @@ TEST(ReplayCardEndToEnd, ADeleteTheCardFolderRefusesShowsTheErrorAndTheReplaySta
     for (const std::string& file :
          {dir, std::string("replay.ico"), std::string("REP"), std::string("icon.sys")})
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+}
+
+// A replay whose newer copy is held in the staging folder with its journal
+// (the staging folder another user's, one a run under sudo left, so the start
+// can neither put the copy in place nor move it aside), deleted from the
+// replay menu by the card's owner: "Delete Successful" and an empty list. The
+// staging folder given back to the owner, the next start does not put the
+// copy back: the list stays empty, and nothing of the copy is left.
+TEST(ReplayCardEndToEnd, AReplayDeletedWhileANewerCopyIsHeldStaysDeleted) {
+    if (!e2e::can_run_as_nobody()) {
+        std::printf("(skipped: only root can run the game as the card's owner)\n");
+        return;
+    }
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path card = cards / "card0";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    memcard_save replay;
+    replay.kind = MC_KIND_REPLAY;
+    replay.data.assign(8000, 5);
+    std::string dir;
+    ASSERT_TRUE(memcard_write_save(card.string(), replay, &dir, &why)) << why;
+    replay.data.assign(8000, 6);
+    ASSERT_TRUE(memcard_write_killed_commit(card.string(), replay, true, &why)) << why;
+    const auto run = [&](const std::string& pads, int frames) {
+        const std::string script = e2e::write_script(root.path().string(), pads);
+        return e2e::run_kovir_as_nobody("--disc " KOVIR_DEMO_DISC
+                                        " --headless --seed 7 --trace-card --trace-replay "
+                                        "--trace-modes --dip DEBUG --card " +
+                                        cards.string() + " --frames " + std::to_string(frames) +
+                                        " --input " + script);
+    };
+    e2e::give_to_nobody(root.path());
+    ASSERT_EQ(::lchown((card / ".kovir-stage").c_str(), 0, 0), 0);
+
+    // X on the list's replay, left to YES, A.
+    std::string pads = replay_show_pads();
+    pads = pads.substr(0, pads.find(std::to_string(LOAD_TICK) + " 0 ")) +
+           pad_press(LOAD_TICK, "square") + pad_press(LOAD_TICK + 10, "left") +
+           pad_press(LOAD_TICK + 20, "cross");
+    const e2e::run_result deleted = run(pads, SHOW_FRAMES);
+    ASSERT_EQ(deleted.exit_code, 0) << deleted.output;
+    EXPECT_TRUE(output_has(deleted.output, "the newer save is left whole where it is"))
+        << deleted.output;
+    const size_t at = deleted.output.find(" replay menu delete " + dir + " result 0");
+    ASSERT_NE(at, std::string::npos) << deleted.output;
+    EXPECT_NE(deleted.output.find(" replay menu lists 0\n", at), std::string::npos)
+        << deleted.output;
+    EXPECT_FALSE(fs::exists(card / ".kovir-journal"));
+
+    // The staging folder given back: the next start lists nothing.
+    e2e::give_to_nobody(card / ".kovir-stage");
+    const e2e::run_result next = run(replay_show_pads(), LIST_FRAME);
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_TRUE(output_has(next.output, " replay menu lists 0\n")) << next.output;
+    EXPECT_FALSE(output_has(next.output, " replay menu record ")) << next.output;
+    EXPECT_FALSE(fs::exists(card / dir));
+    EXPECT_FALSE(fs::exists(card / ".kovir-stage"));
 }
 
 // A replay's key is the card's bytes, checked by no more than its CRC: a

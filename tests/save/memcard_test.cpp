@@ -668,10 +668,14 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         const char* name;
         std::string file;
         shape what;
-        bool journal = false; // the host cannot swap folders
+        bool journal = false;  // the host cannot swap folders
+        bool relative = false; // a link relative to the save folder
     };
     const std::vector<row> rows = {
         {"a symbolic link as icon.sys", "icon.sys", LINK},
+        // (Kept aside, it points nowhere: it is told as what it pointed at.)
+        {"a relative symbolic link as icon.sys", "icon.sys", LINK, false, true},
+        {"a relative symbolic link as icon.sys, no swap", "icon.sys", LINK, true, true},
         {"a symbolic link as the data file", SYSTEM_DIR, LINK},
         {"a symbolic link as the icon", "gamedata.ico", LINK},
         {"a FIFO as icon.sys", "icon.sys", FIFO},
@@ -695,7 +699,9 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         const fs::path outside = root->path() / "outside.txt";
         std::ofstream(outside) << "the user's";
         if (r.what == LINK || r.what == FIFO) fs::remove(item);
-        if (r.what == LINK) fs::create_symlink(outside, item);
+        if (r.what == LINK)
+            fs::create_symlink(r.relative ? fs::relative(outside, item.parent_path()) : outside,
+                               item);
         if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
         if (r.what == FOLDER) {
             fs::remove(item);
@@ -758,7 +764,10 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         }
         // The question names what stands there, and the note what was kept.
         if (r.what == LINK || r.what == FIFO || r.what == FOLDER) {
-            EXPECT_NE(said.find(item.string() + " (" + host_card_what(kept.string()) +
+            const std::string what = r.what == LINK ? "a symbolic link to a plain file"
+                                     : r.what == FIFO ? "a FIFO"
+                                                      : "a folder";
+            EXPECT_NE(said.find(item.string() + " (" + what +
                                 ") was not the game's, and the save took the place of it"),
                       std::string::npos)
                 << said;

@@ -299,10 +299,28 @@ const char* kind_of(mode_t mode) {
 } // namespace
 
 std::string host_card_what(const std::string& path) {
+    return host_card_what_as_at(path, path);
+}
+
+std::string host_card_what_as_at(const std::string& path, const std::string& stood) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return "nothing";
     if (!S_ISLNK(st.st_mode)) return kind_of(st.st_mode);
-    if (::stat(path.c_str(), &st) == 0)
+    // A relative link means what it points to from the folder it is in:
+    // followed from where it stood, not from where it was moved to.
+    std::string target = path;
+    if (stood != path) {
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 4095) + 1);
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || size_t(n) >= buf.size())
+            return std::string("a symbolic link that cannot be read (") +
+                   std::strerror(n < 0 ? errno : ENAMETOOLONG) + ")";
+        target.assign(buf.data(), size_t(n));
+        const size_t cut = stood.rfind('/');
+        if (!target.empty() && target[0] != '/' && cut != std::string::npos)
+            target = stood.substr(0, cut + 1) + target;
+    }
+    if (::stat(target.c_str(), &st) == 0)
         return std::string("a symbolic link to ") + kind_of(st.st_mode);
     if (errno == ENOENT) return "a symbolic link to a missing file";
     if (errno == ELOOP) return "a symbolic link in a loop";

@@ -98,6 +98,10 @@ bool host_card_exists(const std::string& path);
 // What the path is, for messages: "a plain file", "a folder", "a FIFO", "a
 // symbolic link to a missing file", ...; "nothing" when it is absent.
 std::string host_card_what(const std::string& path);
+// The same for what was moved from stood to path: a symbolic link is told by
+// what it pointed at where it stood (a relative one points elsewhere from
+// its new folder).
+std::string host_card_what_as_at(const std::string& path, const std::string& stood);
 
 // An exclusive lock held while the descriptor is open; -1 with errno set
 // (EWOULDBLOCK: another game holds it).

@@ -26,7 +26,8 @@
 // one the host would not link into the new save waits in the former folder
 // until it is moved after the swap. A copy the journal names that the host
 // would not put in place is a finished save, never a leftover: it is moved
-// whole into the kept folder, or left whole with its journal.
+// whole into the kept folder, or left whole with its journal, until the
+// player deletes that save (its journal goes first, and the copy with it).
 #pragma once
 #include "platform/types.h"
 

@@ -563,6 +563,7 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
         mc_store_drop_staged(s);
         mc_store_folder* f = mc_store_find(s, at.folder);
         if (!f || mc_store_find(s, to)) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
+        if (!s.frozen.empty()) return done(MC_FUNC_RENAME, host_refused(port, EROFS, s.frozen));
         int e = host_card_rename(s.dir + "/" + at.folder, s.dir + "/" + to, true);
         if (e)
             return done(MC_FUNC_RENAME,

@@ -249,16 +249,18 @@ std::string added_why(const mc_store& s, const std::string& path, const host_car
 // reason in foreign_why; those with names the card could hold are told in
 // *notes, since the user may take them for the game's own. known (when
 // given): the entries the store knew there; any other is another program's
-// and is kept along as foreign too.
+// and is kept along as foreign too. at: the host folder it is read from
+// when that is not its place in the card folder (s.read_from).
 mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtime,
                             std::string* record_trouble = nullptr,
                             std::vector<std::string>* notes = nullptr,
-                            const std::vector<std::string>* known = nullptr) {
+                            const std::vector<std::string>* known = nullptr,
+                            const std::string& at = std::string()) {
     mc_store_folder f{};
     f.name = name;
     f.created = f.modified = host_time(mtime);
     f.on_host = true;
-    const std::string dir = path_of(s, name);
+    const std::string dir = at.empty() ? path_of(s, name) : at;
     const std::vector<host_card_entry> entries = listed_by_name(dir);
 
     std::vector<recorded> order;
@@ -394,6 +396,18 @@ card_plan plan_card(const mc_store& s, const std::string& skip = std::string()) 
     return plan;
 }
 
+// The host's entry at path, as its folder lists it; false when there is none.
+bool entry_of(const std::string& path, host_card_entry* out) {
+    const size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return false;
+    for (const host_card_entry& e : listed_by_name(path.substr(0, cut)))
+        if (e.name == path.substr(cut + 1)) {
+            *out = e;
+            return true;
+        }
+    return false;
+}
+
 // Reads the card: the folders the plan shows (one whose record cannot be
 // read is not shown either), what is not shown named in the notes.
 void load_card(mc_store& s) {
@@ -427,6 +441,13 @@ void load_card(mc_store& s) {
             continue;
         }
         s.folders.push_back(std::move(f));
+    }
+    // A save read from where a killed save left it (the card folder is
+    // frozen): the start found it whole, and that it fits.
+    for (const auto& [name, from] : s.read_from) {
+        host_card_entry e{};
+        if (mc_store_find(s, name) || !entry_of(from, &e) || !e.is_dir) continue;
+        s.folders.push_back(load_folder(s, name, e.mtime, nullptr, &s.notes, nullptr, from));
     }
     // Folders without a record go after the others, by name.
     u64 top = 0;
@@ -920,8 +941,12 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
     const std::string where = e ? former : to;
     if (!r.kept.empty()) {
         const bool one = r.kept.size() == 1;
-        // (Said what it is: a folder, a link, a FIFO where a save's file goes.)
-        const std::string what = one ? " (" + host_card_what(where + "/" + r.kept[0]) + ")" : "";
+        // (Said what it is: a folder, a link, a FIFO where a save's file goes;
+        // a link by what it pointed at in the save folder, where it stood.)
+        const std::string what =
+            one ? " (" + host_card_what_as_at(where + "/" + r.kept[0], live + "/" + r.kept[0]) +
+                      ")"
+                : "";
         // (The save takes the place of what stands at a name it writes; a
         // file of another name is kept only because it could not be moved
         // into the new folder, an immutable one say.)
@@ -962,6 +987,20 @@ void keep_theirs(mc_store& s, const std::string& former, const std::string& live
     keep_theirs(s.notes, s.dir, former, live, known);
 }
 
+// The host will not let the start finish what a killed save left between
+// the two renames of its swap (a read-only card folder, a read-only mount):
+// the save is read from the whole folder where it lies (from), nothing in
+// the card folder changes, leftovers included (tidied, the save moved aside
+// would go as one), and every change is refused, saying why.
+void freeze(mc_store& s, const std::string& name, const std::string& from,
+            const std::string& reason) {
+    s.frozen = "the card is read as it stands, since the start could not tidy it (" + reason + ")";
+    s.read_from.emplace_back(name, from);
+    s.notes.push_back("cannot tidy " + s.dir + ": " + reason + "; the card is read as it stands (" +
+                      path_of(s, name) + " as " + from + " holds it), and no save is written " +
+                      "to it until a start can tidy it");
+}
+
 // A save the journalled swap moved aside (".kovir-stage/NAME.old") with
 // nothing in its place goes back before the staging folder is removed. A
 // kill never leaves one so (the journal that moved it puts the new folder
@@ -992,7 +1031,14 @@ void put_back_moved_saves(mc_store& s) {
             continue;
         }
         int err = host_card_rename(old, path_of(s, name), true);
-        if (!err) err = host_card_sync_dir(s.dir);
+        if (err) {
+            // (Left there, the tidying would take it for a leftover.)
+            freeze(s, name, old,
+                   "cannot put " + old + " back as " + path_of(s, name) + ": " +
+                       std::strerror(err));
+            return;
+        }
+        err = host_card_sync_dir(s.dir);
         if (err) {
             s.notes.push_back("cannot put " + old + " back as " + path_of(s, name) + ": " +
                               std::strerror(err) + "; it is left where it is");
@@ -1055,9 +1101,20 @@ int recover(mc_store& s, std::string* journal_trouble) {
             }
             if (why.empty() && !moved) {
                 if (int e = host_card_rename(staged, live, false)) {
-                    // The save goes back as it was; failing that, the
-                    // start stops here and the next one tries again.
-                    if (host_card_exists(old) && host_card_rename(old, live, false) != 0) return e;
+                    // The save goes back as it was. Where the host refuses
+                    // that too (a read-only card folder), the card is read
+                    // as it stands, the newer whole copy in the save's
+                    // place, and nothing is changed until a start the host
+                    // lets finishes the swap.
+                    if (host_card_exists(old)) {
+                        if (int back = host_card_rename(old, live, false)) {
+                            freeze(s, name, staged,
+                                   "cannot put " + staged + " in place of " + live + ": " +
+                                       std::strerror(e) + ", nor " + old + " back: " +
+                                       std::strerror(back));
+                            return 0;
+                        }
+                    }
                     moved = e;
                 }
             }
@@ -1109,6 +1166,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
             leftover_kept(s, journal_path, where, e);
     }
     put_back_moved_saves(s);
+    if (!s.frozen.empty()) return 0;
     // What stays of these is outside what the card shows: it never hides the
     // saves.
     tidy_leftovers(s, held);
@@ -1294,11 +1352,13 @@ void mc_store_drop_staged(mc_store& s) {
     s.staged.clear();
     auto it = std::find_if(s.folders.begin(), s.folders.end(),
                            [&](const mc_store_folder& f) { return f.name == name; });
-    std::vector<host_card_entry> entries;
-    host_card_list(s.dir, entries);
-    const host_card_entry* on_host = nullptr;
-    for (const host_card_entry& e : entries)
-        if (e.name == name && e.is_dir) on_host = &e;
+    // (A save read from where a killed save left it is read from there again.)
+    std::string at;
+    for (const auto& [folder, from] : s.read_from)
+        if (folder == name) at = from;
+    host_card_entry entry{};
+    const host_card_entry* on_host =
+        entry_of(at.empty() ? path_of(s, name) : at, &entry) && entry.is_dir ? &entry : nullptr;
     // A folder the change was making goes from the card. What stands in its
     // place on the host now is not the card's: a folder the card does not
     // show (its record a FIFO, say) is never shown by a failed save, which
@@ -1310,7 +1370,7 @@ void mc_store_drop_staged(mc_store& s) {
     // What came into the folder since the store last read it stays another
     // program's, not the card's.
     const std::vector<std::string> names = it->host_names;
-    mc_store_folder again = load_folder(s, name, on_host->mtime, nullptr, nullptr, &names);
+    mc_store_folder again = load_folder(s, name, on_host->mtime, nullptr, nullptr, &names, at);
     again.order = it->order;
     *it = std::move(again);
 }
@@ -1320,6 +1380,7 @@ bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit
     if (!f || s.staged != name) return false;
     job->card_dir = s.dir;
     job->folder = *f;
+    job->frozen = s.frozen;
     return true;
 }
 
@@ -1361,6 +1422,20 @@ bool journal_names(const std::string& card_dir, const std::string& name) {
     return lines.size() == 1 && lines[0] == name;
 }
 
+// The folder whose finished copy the journal names and the staging folder
+// holds (a copy a start could not put in place, which stays until it lands);
+// false when there is none.
+bool held_copy(const std::string& card_dir, std::string* name) {
+    std::vector<u8> bytes;
+    if (host_card_read(card_dir + "/" + JOURNAL, bytes, SMALL_FILE_MAX) != 0) return false;
+    const std::vector<std::string> lines = split_lines(bytes);
+    if (lines.size() != 1 || !mc_store_name_ok(lines[0]) ||
+        !host_card_exists(card_dir + "/" + STAGE + "/" + lines[0]))
+        return false;
+    *name = lines[0];
+    return true;
+}
+
 // Whether path is still the plain folder the store looked at.
 bool same_folder(const std::string& path, u64 dev, u64 ino) {
     u64 d = 0, i = 0;
@@ -1392,6 +1467,10 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     const std::string old = staged + ".old";
     const std::string live = job.card_dir + "/" + name;
     const std::string journal = job.card_dir + "/" + JOURNAL;
+    if (!job.frozen.empty()) {
+        if (why) *why = job.frozen;
+        return EROFS;
+    }
     std::string at = stage_root; // where the step that failed worked
     const char* doing = "cannot make";
     std::string in_place; // what another program put in the save folder's place
@@ -1564,6 +1643,25 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                     added.clear();
                 }
             }
+            std::string other;
+            if ((err == EINVAL || err == ENOSYS) && held_copy(job.card_dir, &other) &&
+                other != name) {
+                // The journal names another save's finished copy that a
+                // start could not put in place: written over, it would make
+                // that copy a leftover the next start removes. The copy goes
+                // whole out of the way first, as it does for a save of its
+                // own folder, or this save is not made.
+                const std::string copy = stage_root + "/" + other;
+                const std::string first = copy + " is a save a start could not put in place, " +
+                                          "which " + journal + " names";
+                if (aside(copy, first) != 0) {
+                    err = EEXIST;
+                    in_place = first + ", and it cannot be moved out of the way of this save's "
+                                       "journal";
+                } else {
+                    host_card_remove_tree(journal);
+                }
+            }
             if (err == EINVAL || err == ENOSYS) {
                 // No swap on this file system: a journal names the finished
                 // folder, so that a start after a kill puts it in place.
@@ -1729,6 +1827,35 @@ std::string kept_by_foreign(const mc_store& s, const mc_store_folder& f) {
     return why + ", so the save folder " + path_of(s, f.name) + " is not deleted";
 }
 
+// A newer copy of a save that a start could not put in place (the journal
+// names it) is cancelled when the save is deleted: the journal goes before
+// the save does, so that no start rolls forward a save the player deleted
+// (a kill between the two leaves the older save in place, and the copy a
+// leftover); once the save is gone the copy goes by name, or whole into the
+// kept folder, or stays, named, as a leftover no start puts in place.
+void remove_held(mc_store& s, const std::string& name) {
+    const std::string copy = path_of(s, STAGE) + "/" + name;
+    own_names own;
+    recorded_names(copy, record_max(MC_STORE_CLUSTERS), &own.names);
+    const removal r = remove_own(copy, own, std::string());
+    if (!r.err && r.kept.empty()) return;
+    const std::string first =
+        (r.unread ? "cannot read " + copy + ": " + std::strerror(r.err)
+         : r.err  ? "cannot remove " + (r.where.empty() ? copy : r.where) + ": " +
+                       std::strerror(r.err)
+                  : named_entries(copy, r.kept) + is_are(r.kept) + " not the game's") +
+        "; it is the newer copy of the deleted save " + path_of(s, name) +
+        ", which no start puts in place now";
+    aside_or_left(s, copy, first);
+}
+
+// Puts back a journal cancel_held took, the delete it was for refused.
+void restore_held(const mc_store& s, const std::string& name) {
+    const std::vector<u8> j = bytes_of(name + "\n");
+    if (host_card_write_new(path_of(s, JOURNAL), j.data(), j.size()) == 0)
+        host_card_sync_dir(s.dir);
+}
+
 } // namespace
 
 int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* why) {
@@ -1743,9 +1870,36 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
         mc_store_drop_staged(s);
         return EACCES;
     }
+    if (!s.frozen.empty()) {
+        if (why) *why = s.frozen;
+        mc_store_drop_staged(s);
+        return EROFS;
+    }
     if (it->on_host) {
         const std::string trash = path_of(s, TRASH);
         const std::string live = path_of(s, name);
+        // A newer copy of this save held with its journal is cancelled
+        // with it: its journal goes first, and comes back if the delete is
+        // refused.
+        std::string held;
+        const bool holds = held_copy(s.dir, &held) && held == name;
+        if (holds) {
+            const std::string journal = path_of(s, JOURNAL);
+            if (int e = host_card_remove_tree(journal)) {
+                if (why)
+                    *why = "cannot remove " + journal + ", which names a newer copy of the save " +
+                           "that a start could not put in place (" + path_of(s, STAGE) + "/" +
+                           name + "): " + std::strerror(e) + ", so the save folder " + live +
+                           " is not deleted";
+                mc_store_drop_staged(s);
+                return e;
+            }
+            host_card_sync_dir(s.dir);
+        }
+        const auto refused = [&] {
+            if (holds) restore_held(s, name);
+            mc_store_drop_staged(s);
+        };
         const bool made_trash = !host_card_exists(trash);
         std::string at = trash, doing = "cannot make " + trash;
         int err = host_card_mkdir(trash);
@@ -1765,7 +1919,7 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
                       " already, which are not the game's";
         if (!strange.empty()) {
             if (why) *why = strange + ", so the save folder " + live + " is not deleted";
-            mc_store_drop_staged(s);
+            refused();
             return EACCES;
         }
         if (!err) {
@@ -1780,7 +1934,7 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
                 const std::string in_the_way = mc_store_in_the_way(at, err);
                 *why = !in_the_way.empty() ? in_the_way : doing + ": " + std::strerror(err);
             }
-            mc_store_drop_staged(s);
+            refused();
             return err;
         }
         own_names own;
@@ -1796,7 +1950,7 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
             if (why)
                 *why = added_why(s, live + "/" + e.name, e) + ", so the save folder " + live +
                        " is not deleted";
-            mc_store_drop_staged(s);
+            refused();
             return EACCES;
         }
         // Once the rename is done the card folder no longer holds the save:
@@ -1817,6 +1971,7 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
         }
         const int e = host_card_remove_dir(trash);
         if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, trash, trash, e);
+        if (holds) remove_held(s, name);
     }
     if (s.staged == name) s.staged.clear();
     s.folders.erase(it);
@@ -1825,6 +1980,10 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
 
 int mc_store_format(mc_store& s, std::string* why, std::vector<std::string>* removed) {
     mc_store_drop_staged(s);
+    if (!s.frozen.empty()) {
+        if (why) *why = s.frozen;
+        return EROFS;
+    }
     // What can stop the format is looked for before anything goes.
     for (const mc_store_folder& f : s.folders) {
         const std::string kept = kept_by_foreign(s, f);
@@ -1837,6 +1996,13 @@ int mc_store_format(mc_store& s, std::string* why, std::vector<std::string>* rem
         if (int e = mc_store_delete_folder(s, name, why)) return e;
         if (removed) removed->push_back(path_of(s, name));
     }
+    // A newer copy held for a save the card never showed goes too: no start
+    // puts a save on a card the player emptied.
+    std::string held;
+    if (held_copy(s.dir, &held) && host_card_remove_tree(path_of(s, JOURNAL)) == 0) {
+        host_card_sync_dir(s.dir);
+        remove_held(s, held);
+    }
     s.formatted = true;
     const int e = write_marker(s);
     if (e && why) *why = "cannot write " + path_of(s, MARKER) + ": " + std::strerror(e);
@@ -1845,6 +2011,7 @@ int mc_store_format(mc_store& s, std::string* why, std::vector<std::string>* rem
 
 int mc_store_unformat(mc_store& s) {
     mc_store_drop_staged(s);
+    if (!s.frozen.empty()) return EROFS;
     s.formatted = false;
     return write_marker(s);
 }

@@ -19,6 +19,7 @@
 #include "platform/types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A card time as listings carry it: a reserved byte, then second, minute,
@@ -72,6 +73,15 @@ struct mc_store {
     // not show, a marker at odds with the saves), one line each; the caller
     // tells and clears them.
     std::vector<std::string> notes;
+    // Why nothing in the card folder may change ("" when it may): a save a
+    // killed game left between the two renames of its swap that the host
+    // will not let the start finish (a read-only card folder). The card is
+    // read as it stands, its leftovers untouched, and every change is
+    // refused with this reason.
+    std::string frozen;
+    // The saves read from where the killed save left them meanwhile: (save
+    // folder, host folder).
+    std::vector<std::pair<std::string, std::string>> read_from;
 };
 
 enum mc_store_mount_result {
@@ -96,7 +106,9 @@ bool mc_store_name_ok(const std::string& name);
 // rest; nothing larger than the card is read. A journal rolls its folder
 // forward only when that folder is a whole save. Leftovers go by name: what
 // the store did not make stays, named. A marker that says unformatted beside
-// saves is taken as formatted. why: what went wrong, for the user.
+// saves is taken as formatted. A save a kill left half-swapped that the host
+// will not let the mount finish is read where it lies, and the card is
+// frozen (see frozen). why: what went wrong, for the user.
 mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
                                      std::string* why);
 // Forgets the card in memory (staged changes dropped) and releases the lock.
@@ -131,6 +143,7 @@ int mc_store_commit(mc_store& store, const std::string& folder, std::string* why
 struct mc_store_commit_job {
     std::string card_dir;
     mc_store_folder folder;
+    std::string frozen; // the store's: the run refuses with it
     // What the run did that the user should hear of although the save is
     // made (another program's file kept, the old folder the host would not
     // remove); end passes them on to the store's notes.
@@ -173,6 +186,8 @@ std::string mc_store_why_hidden(const mc_store& store, const std::string& name);
 std::string mc_store_why_fixed(const mc_store& store, const std::string& folder);
 
 // Removes a folder from the card and the host in one durable step; 0 or errno.
+// A newer copy of it held with its journal is cancelled (the journal goes
+// first, and is put back when the delete is refused).
 // A folder holding what the card does not show is not removed (EACCES), and
 // nothing is changed; so is one whose way into ".kovir-trash" another
 // program's item stands in (the trash no plain folder, or holding NAME to

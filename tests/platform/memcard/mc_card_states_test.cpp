@@ -88,6 +88,7 @@ struct card_state {
     // Under the root: what the start moves out of the staging folder into the
     // kept folder.
     std::pair<std::string, std::string> kept = {};
+    std::string a_reads = {}; // what the card shows in KOVIR-A/KOVIR-A at the end
 };
 
 u32 stop_point;
@@ -103,6 +104,13 @@ bool ends_with(const std::string& path, const std::string& tail) {
 // The whole card folder is on a read-only file system.
 int read_only(const std::string& path) {
     return path.find("/card0") != std::string::npos ? EROFS : 0;
+}
+
+// The card folder itself is read-only (mode 555): nothing in it can be
+// made, renamed or removed, but its sub-folders stay writable.
+int card_folder_read_only(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut != std::string::npos && ends_with(path.substr(0, cut), "/card0") ? EACCES : 0;
 }
 
 // One file that cannot be removed, and a save folder that cannot be moved.
@@ -150,6 +158,8 @@ void run_child(const fs::path& root, const card_state& c, const fs::path& seen) 
         // What the card shows of the save afterwards is what the host holds.
         out << "KOVIR-A holds " << list("KOVIR-A/*").size() << "\n";
     }
+    const std::vector<u8> a = read_file("KOVIR-A/KOVIR-A");
+    out << "KOVIR-A reads " << std::string(a.begin(), a.end()) << "\n";
     out << "shows";
     for (const listed& l : list("/*"))
         out << " " << l.name;
@@ -639,6 +649,81 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MC_ERR_DENIED,
          ~0u,
          read_only},
+        // A kill between the two renames of a journalled save, on a card
+        // folder the host will not change: the card is read as it stands
+        // (the newer whole copy, or the save moved aside), every save shown;
+        // nothing is tidied, and every change is refused, saying why.
+        {"a kill's leftover between the two renames on a read-only mount",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "KOVIR-A.old", OLD);
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             journal(card);
+             save(card / "KOVIR-B", {{"KOVIR-B", "b"}, {"icon.sys", "b sys"}}, 2);
+         },
+         SAVE_A,
+         true,
+         {"KOVIR-A", "KOVIR-B"},
+         {"kovir: cannot tidy {card}: cannot put {card}/.kovir-stage/KOVIR-A in place of "
+          "{card}/KOVIR-A: Read-only file system, nor {card}/.kovir-stage/KOVIR-A.old back: "
+          "Read-only file system; the card is read as it stands ({card}/KOVIR-A as "
+          "{card}/.kovir-stage/KOVIR-A holds it), and no save is written to it until a start "
+          "can tidy it\n",
+          "kovir: cannot write the card folder {card}: the card is read as it stands, since the "
+          "start could not tidy it (cannot put {card}/.kovir-stage/KOVIR-A in place of "
+          "{card}/KOVIR-A: Read-only file system, nor {card}/.kovir-stage/KOVIR-A.old back: "
+          "Read-only file system); nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         read_only,
+         {},
+         {},
+         "new data"},
+        {"a kill's leftover between the two renames on a card folder of mode 555",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "KOVIR-A.old", OLD);
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             journal(card);
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot tidy {card}: cannot put {card}/.kovir-stage/KOVIR-A in place of "
+          "{card}/KOVIR-A: Permission denied, nor {card}/.kovir-stage/KOVIR-A.old back: "
+          "Permission denied; the card is read as it stands",
+          "kovir: cannot write the card folder {card}: the card is read as it stands, since the "
+          "start could not tidy it ("},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         card_folder_read_only,
+         {},
+         {},
+         "new data"},
+        {"a save moved aside with nothing in its place on a card folder of mode 555",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "KOVIR-A.old", OLD);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot tidy {card}: cannot put {card}/.kovir-stage/KOVIR-A.old back as "
+          "{card}/KOVIR-A: Permission denied; the card is read as it stands ({card}/KOVIR-A as "
+          "{card}/.kovir-stage/KOVIR-A.old holds it), and no save is written to it until a "
+          "start can tidy it\n"},
+         {},
+         {},
+         0,
+         ~0u,
+         card_folder_read_only,
+         {},
+         {},
+         "old data"},
         {"an immutable file in a deleted save left in the trash",
          [](const fs::path& card) {
              marker(card);
@@ -964,6 +1049,9 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
         if (c.action != MOUNT) {
             EXPECT_NE(seen.find("answer " + std::to_string(c.answer) + "\n"), std::string::npos)
                 << seen;
+        }
+        if (!c.a_reads.empty()) {
+            EXPECT_NE(seen.find("KOVIR-A reads " + c.a_reads + "\n"), std::string::npos) << seen;
         }
         if (c.action == DELETE_A || c.action == SAVE_A) {
             // Its two files back on the card, with "." and "..".

@@ -1284,6 +1284,41 @@ int refuse_path(const std::string& path) {
     return path == refused_path ? EPERM : 0;
 }
 
+// A save of data and an icon.sys, written and committed.
+void commit_save(mc_store& s, const std::string& name, const std::vector<u8>& data) {
+    ASSERT_TRUE(mc_store_begin_change(s, name));
+    mc_store_folder made{};
+    made.name = name;
+    made.order = s.next_order++;
+    made.files = {{"data", data, {}, {}, false}, {"icon.sys", {1, 2, 3}, {}, {}, false}};
+    s.folders.push_back(made);
+    ASSERT_EQ(mc_store_commit(s, name), 0);
+}
+
+// A save of the folder killed with its newer copy staged and journalled.
+void stage_journalled(const std::filesystem::path& card, const std::string& name,
+                      const std::vector<u8>& data) {
+    namespace fs = std::filesystem;
+    const std::string t = "000000000101D107";
+    const fs::path staged = card / ".kovir-stage" / name;
+    fs::create_directories(staged);
+    std::ofstream(staged / "data", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(staged / "icon.sys") << "sys";
+    std::ofstream(staged / ".kovir-dir") << "kovir-dir 1\nfolder 1 " << t << " " << t
+                                         << "\nfile " << t << " " << t << " data\nfile " << t
+                                         << " " << t << " icon.sys\n";
+    std::ofstream(card / ".kovir-journal") << name << "\n";
+}
+
+std::string notes_of(mc_store& s) {
+    std::string said;
+    for (const std::string& note : s.notes)
+        said += note + "\n";
+    s.notes.clear();
+    return said;
+}
+
 TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
     namespace fs = std::filesystem;
     struct row {
@@ -1320,25 +1355,10 @@ TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
         mc_store s;
         std::string why;
         ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
-        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
-        mc_store_folder made{};
-        made.name = "KOVIR-A";
-        made.order = s.next_order++;
-        made.files = {{"data", old_data, {}, {}, false}, {"icon.sys", {1, 2, 3}, {}, {}, false}};
-        s.folders.push_back(made);
-        ASSERT_EQ(mc_store_commit(s, "KOVIR-A"), 0);
+        commit_save(s, "KOVIR-A", old_data);
         mc_store_unmount(s);
-        // A save killed with its newer folder staged and journalled.
-        const std::string t = "000000000101D107";
         const fs::path staged = card / ".kovir-stage" / "KOVIR-A";
-        fs::create_directories(staged);
-        std::ofstream(staged / "data", std::ios::binary)
-            .write(reinterpret_cast<const char*>(new_data.data()), new_data.size());
-        std::ofstream(staged / "icon.sys") << "sys";
-        std::ofstream(staged / ".kovir-dir") << "kovir-dir 1\nfolder 1 " << t << " " << t
-                                             << "\nfile " << t << " " << t << " data\nfile " << t
-                                             << " " << t << " icon.sys\n";
-        std::ofstream(card / ".kovir-journal") << "KOVIR-A\n";
+        stage_journalled(card, "KOVIR-A", new_data);
         const std::map<std::string, std::string> newer = test_support::file_tree(staged);
         std::optional<acting_as> owner;
         if (r.read_only_stage) {
@@ -1392,6 +1412,162 @@ TEST_F(CardStore, ARollForwardTheHostRefusesNeverRemovesTheNewerSave) {
         for (const char* left : {".kovir-stage", ".kovir-journal", ".kovir-kept"})
             EXPECT_FALSE(fs::exists(card / left)) << left;
         mc_store_unmount(s);
+    }
+}
+
+// A save deleted (or a card formatted) while a newer copy of it is held in
+// the staging folder with its journal, the staging folder another user's
+// (one a run under sudo left): the delete cancels the copy, and when the
+// staging folder is given back to the card's owner the next start does not
+// roll it forward; the save stays deleted. A delete the host refuses
+// cancels nothing: the newer copy still lands once the host lets it.
+TEST_F(CardStore, ASaveDeletedWhileANewerCopyOfItIsHeldNeverComesBack) {
+    namespace fs = std::filesystem;
+    if (!can_change_user()) {
+        std::printf("(skipped: only root can play the card's owner and another user)\n");
+        return;
+    }
+    enum action { DELETE, FORMAT, DELETE_REFUSED };
+    const struct {
+        const char* what;
+        action act;
+    } rows[] = {
+        {"a delete", DELETE},
+        {"a format", FORMAT},
+        {"a delete the host refuses", DELETE_REFUSED},
+    };
+    const std::vector<u8> old_data(3000, 7), new_data(2000, 9), other(1000, 3);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        test_support::temp_dir dir;
+        const fs::path card = dir.path() / "card0";
+        mc_store s;
+        std::string why;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+        commit_save(s, "KOVIR-A", old_data);
+        commit_save(s, "KOVIR-B", other);
+        mc_store_unmount(s);
+        stage_journalled(card, "KOVIR-A", new_data);
+        give_to_card_owner(dir.path());
+        ASSERT_EQ(::lchown((card / ".kovir-stage").c_str(), 0, 0), 0);
+        {
+            const acting_as owner(CARD_OWNER);
+            ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+            EXPECT_NE(notes_of(s).find("the newer save is left whole where it is"),
+                      std::string::npos);
+            EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data, old_data);
+            if (r.act == DELETE_REFUSED) {
+                refused_path = (card / "KOVIR-A").string();
+                host_card_refuse_hook = refuse_path;
+            }
+            const int done = r.act == FORMAT ? mc_store_format(s, &why)
+                                             : mc_store_delete_folder(s, "KOVIR-A", &why);
+            host_card_refuse_hook = nullptr;
+            if (r.act == DELETE_REFUSED) {
+                EXPECT_EQ(done, EPERM) << why;
+                EXPECT_TRUE(fs::exists(card / ".kovir-journal"));
+            } else {
+                EXPECT_EQ(done, 0) << why;
+                EXPECT_EQ(mc_store_find(s, "KOVIR-A"), nullptr);
+                // (The copy's files went; its folder the staging folder's
+                // owner alone may remove.)
+                EXPECT_NE(notes_of(s).find("is the newer copy of the deleted save " +
+                                           (card / "KOVIR-A").string() +
+                                           ", which no start puts in place now"),
+                          std::string::npos);
+                EXPECT_FALSE(fs::exists(card / ".kovir-journal"));
+            }
+            mc_store_unmount(s);
+        }
+        // The staging folder given back to the card's owner.
+        ASSERT_EQ(::lchown((card / ".kovir-stage").c_str(), CARD_OWNER, CARD_OWNER), 0);
+        const acting_as owner(CARD_OWNER);
+        ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        const std::string said = notes_of(s);
+        if (r.act == DELETE_REFUSED) {
+            ASSERT_NE(mc_store_find(s, "KOVIR-A"), nullptr) << said;
+            EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data, new_data);
+        } else {
+            EXPECT_EQ(mc_store_find(s, "KOVIR-A"), nullptr) << said;
+            EXPECT_FALSE(fs::exists(card / "KOVIR-A")) << said;
+            EXPECT_EQ(mc_store_find(s, "KOVIR-B") != nullptr, r.act == DELETE);
+        }
+        for (const char* left : {".kovir-stage", ".kovir-journal"})
+            EXPECT_FALSE(fs::exists(card / left)) << left << "\n" << said;
+        mc_store_unmount(s);
+    }
+}
+
+// On a file system without the swap, a save of another folder while a newer
+// copy of a save is held with its journal: that save never writes its own
+// journal over the held copy's. The copy goes whole into the kept folder
+// first and the save lands; where the host will not move it either, the
+// save is refused, naming it, and the copy lands at the first start the
+// host lets.
+TEST_F(CardStore, ASaveWithoutTheSwapNeverWritesOverTheJournalOfAHeldCopy) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        bool still_refused; // the host still will not move the held copy at the save
+    } rows[] = {
+        {"the held copy moves aside", false},
+        {"the held copy will not move", true},
+    };
+    const std::vector<u8> old_data(3000, 7), new_data(2000, 9), b_old(1000, 3), b_new(1500, 4);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        test_support::temp_dir dir;
+        const fs::path card = dir.path() / "card0";
+        const fs::path held = card / ".kovir-stage" / "KOVIR-A";
+        mc_store s;
+        std::string why;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+        commit_save(s, "KOVIR-A", old_data);
+        commit_save(s, "KOVIR-B", b_old);
+        mc_store_unmount(s);
+        stage_journalled(card, "KOVIR-A", new_data);
+        const std::map<std::string, std::string> newer = test_support::file_tree(held);
+        host_card_no_exchange = true;
+        // The host will not move the newer copy: it is held with its journal.
+        refused_path = held.string();
+        host_card_refuse_hook = refuse_path;
+        ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        EXPECT_NE(notes_of(s).find("the newer save is left whole where it is"), std::string::npos);
+        if (!r.still_refused) host_card_refuse_hook = nullptr;
+        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-B"));
+        mc_store_file* data = mc_store_find_file(*mc_store_find(s, "KOVIR-B"), "data");
+        data->data = b_new;
+        data->on_host = false;
+        const int saved = mc_store_commit(s, "KOVIR-B", &why);
+        const std::string said = notes_of(s);
+        host_card_refuse_hook = nullptr;
+        mc_store_unmount(s);
+        if (r.still_refused) {
+            EXPECT_EQ(saved, EEXIST);
+            EXPECT_EQ(why, held.string() + " is a save a start could not put in place, which " +
+                               (card / ".kovir-journal").string() +
+                               " names, and it cannot be moved out of the way of this save's "
+                               "journal");
+            EXPECT_EQ(test_support::file_tree(held), newer);
+        } else {
+            EXPECT_EQ(saved, 0) << why;
+            EXPECT_EQ(said, held.string() + " is a save a start could not put in place, which " +
+                                (card / ".kovir-journal").string() + " names; " +
+                                held.string() + " is kept as " +
+                                (card / ".kovir-kept" / "KOVIR-A").string() +
+                                ", where the game does not look\n");
+            EXPECT_EQ(test_support::file_tree(card / ".kovir-kept" / "KOVIR-A"), newer);
+        }
+        // The next start: the held copy lands, or stays kept; B as saved.
+        ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data")->data,
+                  r.still_refused ? new_data : old_data);
+        EXPECT_EQ(mc_store_find_file(*mc_store_find(s, "KOVIR-B"), "data")->data,
+                  r.still_refused ? b_old : b_new);
+        for (const char* left : {".kovir-stage", ".kovir-journal"})
+            EXPECT_FALSE(fs::exists(card / left)) << left;
+        mc_store_unmount(s);
+        host_card_no_exchange = false;
     }
 }
 
