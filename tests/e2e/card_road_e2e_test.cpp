@@ -450,7 +450,8 @@ TEST(CardRoadEndToEnd, ABadSaveFolderOrTheUsersBigFoldersHideNoSaveAndADamagedCa
 // a game killed between the two renames of a journalled save of the system
 // data left: the save moved aside, its newer copy staged, the journal naming
 // it. The start-up load reads the newer copy (its CRC), the card says once
-// why it cannot be tidied, and nothing in the folder changes.
+// why it cannot be tidied, and nothing in the folder changes; once the
+// folder is writable again the next start puts the newer copy in place.
 TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
     if (!e2e::can_run_as_nobody()) {
         std::printf("(skipped: only root can run the game as the card's owner)\n");
@@ -502,6 +503,20 @@ TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
     EXPECT_FALSE(has_line(r.output, "slot 1 is empty")) << r.output;
     EXPECT_TRUE(has_line(r.output, "mode MD_SEL sub-mode SMD_SEL_NGC_MAIN")) << r.output;
     EXPECT_EQ(test_support::file_tree(cards), before);
+
+    // The card folder writable again: the next start finishes the swap.
+    const e2e::run_result next = e2e::run_kovir_as_nobody(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card --card " + cards.string() +
+        " --frames " + std::to_string(frame_after_demo(377)) + " --input " + script);
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    const std::vector<card_end> next_ends = card_ends(next.output);
+    ASSERT_EQ(next_ends.size(), 1u) << next.output;
+    EXPECT_EQ(next_ends[0].result, 0);
+    EXPECT_EQ(next_ends[0].crc, crc);
+    EXPECT_FALSE(has_line(next.output, "cannot tidy")) << next.output;
+    EXPECT_EQ(bytes_of(card / sys / sys), newer);
+    for (const char* left : {".kovir-stage", ".kovir-journal"})
+        EXPECT_FALSE(fs::exists(card / left)) << left;
 }
 
 // Without a card the start-up load looks for one while the check's notice
