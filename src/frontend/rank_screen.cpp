@@ -104,12 +104,17 @@ u8* target_name() {
     return rank_record_table(st.kind) + row * rank_record_size(st.kind);
 }
 
-// The pad of the record's player; a player without a pad (the test screen
-// makes batches for nobody) reads the first pad.
+// The pad of the record's player: the one the players' screen gave him, else
+// the pad of his own number when it is plugged in (as the boards' entry
+// reads it); a player without a pad (the test screen makes batches for
+// nobody) reads the first pad.
 s32 current_pad() {
     const s32 current = rank_screen_state.current;
-    const s32 pad = current >= 0 && current < PAD_COUNT ? player_pad_map[current] : -1;
-    return pad >= 0 && pad < PAD_COUNT ? pad : 0;
+    const bool known = current >= 0 && current < PAD_COUNT;
+    const s32 pad = known ? player_pad_map[current] : -1;
+    if (pad >= 0 && pad < PAD_COUNT) return pad;
+    if (known && pad_records[current].current.err == PAD_ERR_NONE) return current;
+    return 0;
 }
 
 bool forbidden(const char* name3) {

@@ -317,6 +317,11 @@ const family_insert_fn family_inserts[RANKING_FAMILIES] = {
     ranking_insert_race, ranking_insert_target, ranking_insert_bowling, ranking_insert_golf,
     ranking_insert_boat, ranking_insert_shot,   ranking_insert_dogfight,
 };
+// The extra row's insertion of the families that keep one.
+const family_insert_fn family_extra_inserts[RANKING_FAMILIES] = {
+    ranking_insert_race_extra, nullptr, nullptr, nullptr, ranking_insert_boat_extra,
+    nullptr,                   nullptr,
+};
 } // namespace
 
 s32 ranking_check(s32 category, const void* record) {
@@ -329,8 +334,8 @@ s32 ranking_check(s32 category, const void* record) {
     u8 copy[16];
     std::memcpy(copy, record, families[f].record_size);
     const s32 p = family_inserts[f](category, copy, 0, 1);
-    if (!families[f].extra_row || p >= 0) return p;
-    return insert_extra(f, category, copy, 1, 1);
+    if (!family_extra_inserts[f] || p >= 0) return p;
+    return family_extra_inserts[f](category, copy, 1, 1);
 }
 
 u32 ranking_insert(s32 category, void* records, s32 count) {
@@ -349,8 +354,8 @@ u32 ranking_insert(s32 category, void* records, s32 count) {
     u32 result = 0;
     for (s32 i = 0; i < count; ++i)
         if (family_inserts[f](category, rec + i * size, i, 0) == 1) result = 1;
-    if (families[f].extra_row && insert_extra(f, category, rec + count * size, count, 0) == 1)
-        result = 1;
+    const family_insert_fn extra = family_extra_inserts[f];
+    if (extra && extra(category, rec + count * size, count, 0) == 1) result = 1;
     return result;
 }
 

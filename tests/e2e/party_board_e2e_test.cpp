@@ -33,20 +33,45 @@ using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
 using e2e::road::frame_of;
 
+// A race's best-record page follows its board (the tables start from their
+// defaults in every run, so the first race of a run always beats a row):
+// up as the board lets the race go, it takes a player's name from four A
+// presses 20 ticks apart from 30 ticks on (three letters and the end sign),
+// the next player's from the tick after; once the last name is in it
+// stands its time and fades, BEST_PAGE_TICKS after it came up for one
+// name, BEST_PAGE_TICKS_TWO for two.
+constexpr int BEST_PAGE_KEYS_FROM = 30;
+constexpr int BEST_PAGE_KEY_TICKS = 20;
+constexpr int BEST_PAGE_TICKS = 225;
+constexpr int BEST_PAGE_TICKS_TWO = 305;
+
+// The keys naming `players` rows on the page up at tick `up`: tick and
+// "PAD cross".
+std::vector<std::pair<int, std::string>> best_page_keys(int up, int players = 1) {
+    std::vector<std::pair<int, std::string>> keys;
+    for (int p = 0; p < players; ++p)
+        for (int i = 0; i < 4; ++i)
+            keys.push_back({up + BEST_PAGE_KEYS_FROM + (4 * p + i) * BEST_PAGE_KEY_TICKS,
+                            std::to_string(p) + " cross"});
+    return keys;
+}
+
 // The road's ticks, counted from Start on the demo: A + B on the title opens
 // the debug start menu, four downs to "MINI MODE", eleven to "RACE2" (linked
 // at 173). The board's entry takes input from 681: A, L, A types "AB", three
 // R turn back to the end letter and A ends it; the second player's wheel is
 // up from 1031, where two R and A take the default. The board lets the
-// module go at 1354; the game-end save's no-card notice follows and takes
-// the A at 1426.
+// module go at 1354 for the best-record page, where each player types
+// "AAA"; the game-end save's no-card notice follows and takes an A.
 constexpr int PARTY_TICK_FIRST_A = after_demo(710);
 constexpr int PARTY_TICK_SECOND_PLAYER = after_demo(1060);
-constexpr int PARTY_TICK_NO_CARD_A = after_demo(1354) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
-constexpr int PARTY_TICK_LEAVE = after_demo(1470);
+constexpr int PARTY_TICK_BEST_PAGE = after_demo(1354);
+constexpr int PARTY_TICK_NO_CARD_A =
+    after_demo(1354 + BEST_PAGE_TICKS_TWO) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int PARTY_TICK_LEAVE = after_demo(1470 + BEST_PAGE_TICKS_TWO);
 constexpr int PARTY_TICK_ENTRY_ROW = after_demo(845);  // "AB" on the entry row
 constexpr int PARTY_TICK_FULL_BOARD = after_demo(1320); // both names on the board
-constexpr int PARTY_FRAMES = frame_after_demo(1547);
+constexpr int PARTY_FRAMES = frame_after_demo(1547 + BEST_PAGE_TICKS_TWO);
 
 std::string party_road_script() {
     std::string s = "0 0\n0 1\n" + e2e::road::past_the_title("cross circle");
@@ -54,7 +79,7 @@ std::string party_road_script() {
     s += "+4 0 cross\n+2 0\n";
     for (int i = 0; i < 11; ++i) s += "+2 0 down\n+2 0\n";
     s += "+4 0 cross\n+2 0\n";
-    const std::vector<std::pair<int, std::string>> keys = {
+    std::vector<std::pair<int, std::string>> keys = {
         {PARTY_TICK_FIRST_A, "0 cross"},           {PARTY_TICK_FIRST_A + 20, "0 l1"},
         {PARTY_TICK_FIRST_A + 40, "0 cross"},      {PARTY_TICK_FIRST_A + 60, "0 r1"},
         {PARTY_TICK_FIRST_A + 80, "0 r1"},         {PARTY_TICK_FIRST_A + 100, "0 r1"},
@@ -62,6 +87,8 @@ std::string party_road_script() {
         {PARTY_TICK_SECOND_PLAYER + 20, "1 r1"},   {PARTY_TICK_SECOND_PLAYER + 40, "1 cross"},
         {PARTY_TICK_NO_CARD_A, "0 cross"},         {PARTY_TICK_LEAVE, "0 start"},
     };
+    const auto best = best_page_keys(PARTY_TICK_BEST_PAGE, 2);
+    keys.insert(keys.end() - 2, best.begin(), best.end());
     for (const auto& [tick, line] : keys)
         s += std::to_string(tick) + " " + line + "\n+2 " + line.substr(0, 1) + "\n";
     return s;
@@ -92,6 +119,11 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     ASSERT_NE(second, std::string::npos) << out;
     ASSERT_NE(back, std::string::npos) << out;
     EXPECT_LT(second, back);
+    // Then each player named his own row of the best records, in turn.
+    const size_t best_first = out.find(" record best 0 0 AAA 11500", second);
+    const size_t best_second = out.find(" record best 0 1 AAA 11700", second);
+    EXPECT_LT(best_first, best_second) << out;
+    EXPECT_LT(best_second, back) << out;
     // The records were saved (with no card, the save ends on its notice)
     // before the menu came back.
     const size_t saved = out.find(" card end result -3", second);
@@ -131,10 +163,14 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
 constexpr int MENU_RACE_A = after_demo(320);
 constexpr int MENU_NAME_FIRST_A = after_demo(360);
 constexpr int MENU_NAME_LAST_A = after_demo(1160);
-constexpr int MENU_NO_CARD_A = after_demo(1255) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
-constexpr int MENU_RECORDS_DOWN = after_demo(1380);
-constexpr int MENU_RECORDS_PAGE = after_demo(1440 + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
-constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1470 + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
+constexpr int MENU_BEST_PAGE = after_demo(1255);
+constexpr int MENU_NO_CARD_A =
+    after_demo(1255 + BEST_PAGE_TICKS) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int MENU_RECORDS_DOWN = after_demo(1380 + BEST_PAGE_TICKS);
+constexpr int MENU_RECORDS_PAGE =
+    after_demo(1440 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
+constexpr int MENU_RECORDS_FRAMES =
+    frame_after_demo(1470 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
 
 std::string menu_race_road_script() {
     std::string s = e2e::road::to_the_selection_menu();
@@ -143,6 +179,8 @@ std::string menu_race_road_script() {
     s += std::to_string(MENU_RACE_A) + " 0 cross\n+2 0\n";
     for (int t = MENU_NAME_FIRST_A; t <= MENU_NAME_LAST_A; t += 40)
         s += std::to_string(t) + " 0 cross\n+2 0\n";
+    for (const auto& [tick, line] : best_page_keys(MENU_BEST_PAGE))
+        s += std::to_string(tick) + " " + line + "\n+2 0\n";
     s += std::to_string(MENU_NO_CARD_A) + " 0 cross\n+2 0\n";
     s += std::to_string(MENU_RECORDS_DOWN) + " 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n";
@@ -211,13 +249,15 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
 // A race record made on a card is kept on it. On a fresh card (the title's
 // save: YES, then A on "saved"), three downs and A to the party games, A on
 // the race; the name "ABC" with the wheel (A, L, A, L, A, four R to the end
-// letter, A). The run ends right after the board: the game-end save has
-// written the system data by then ("saved" still waits for A). The card's
+// letter, A), and "AAA" on the best-record page that follows. The run ends
+// right after that page: the game-end save has written the system data by
+// then ("saved" still waits for A). The card's
 // system file holds the record, and a start on that card shows it at the top
 // of the race's board among the menu's records (one pad: the menu opens on
 // its games at 386; four downs and A to the records, six rights to the
 // race). A race on that card that takes no place saves nothing.
 constexpr int CARD_RACE_FRAMES = 1300;
+constexpr int CARD_RACE_BEST_PAGE = 1730; // after the board, before the game's end save
 constexpr int CARD_RECORDS_DOWN = 420;
 constexpr int CARD_RECORDS_PAGE = 500 + 10 * (RANKING_PAGE_FIRST_PARTY - 3);
 
@@ -228,20 +268,31 @@ std::string card_race_script() {
     const char* name[] = {"cross", "l1", "cross", "l1", "cross", "r1", "r1", "r1", "r1", "cross"};
     for (int i = 0; i < 10; ++i)
         s += std::to_string(1250 + 20 * i) + " 0 " + name[i] + "\n+2 0\n";
+    for (const auto& [tick, line] : best_page_keys(CARD_RACE_BEST_PAGE))
+        s += std::to_string(tick) + " " + line + "\n+2 0\n";
     return s;
 }
 
 // The menu from the title again (at 386): three downs and A to the party
 // games, A on the race (its name from 474); its board shows at once when
 // nothing placed, stands its time, fades to black and lets the race go by
-// itself: the menu is back at 699.
-constexpr int CARD_AGAIN_FRAMES = 380;
+// itself at 699 for the best-record page, whose name the named road types:
+// then the menu is back.
+constexpr int CARD_AGAIN_BEST_PAGE = 699;
+constexpr int CARD_AGAIN_FRAMES = int(frame_of(CARD_AGAIN_BEST_PAGE + BEST_PAGE_TICKS)) + 8;
 
 std::string card_race_again_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title();
     s += std::to_string(CARD_RECORDS_DOWN) + " 0 down\n";
     for (int i = 0; i < 2; ++i) s += "+2 0\n+8 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n+20 0 cross\n+2 0\n";
+    return s;
+}
+
+std::string card_race_again_named_script() {
+    std::string s = card_race_again_script();
+    for (const auto& [tick, line] : best_page_keys(CARD_AGAIN_BEST_PAGE))
+        s += std::to_string(tick) + " " + line + "\n+2 0\n";
     return s;
 }
 
@@ -370,7 +421,8 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     // With every row of the table faster than the race, the race takes no
     // place: no card job follows its board and the card is left as it was.
     const std::vector<u8> fast = beat_the_race_table(cards);
-    const std::string again = e2e::write_script(dir.path().string(), card_race_again_script());
+    const std::string again =
+        e2e::write_script(dir.path().string(), card_race_again_named_script());
     const e2e::run_result third = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
         " --frames " + std::to_string(CARD_AGAIN_FRAMES) + " --trace-card --trace-modes --input " +
@@ -442,7 +494,8 @@ TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaul
 // lets the race go at 1395, the card's screens follow on black); and the
 // same race on a card whose table it cannot beat (a fresh card the title
 // saved, its race rows rewritten), whose board shows at once as its scene
-// fades in from black, and the menu follows at 699. The board is up while
+// fades in from black, and the best-record page follows at 699 (the menu
+// after it). The board is up while
 // the blue band behind its title stands in place at full colour: its two
 // ends, clear of the title, x 72-120 and 522-570, y 34-58 (the band is
 // centred at (320, 47), 512 wide). The frames after it, up to the next
@@ -454,10 +507,27 @@ bool band_blue(u8 red, u8 g, u8 b) {
     return b >= 60 && b > red + 40 && b > g + 20 && red < 60;
 }
 
+// The band shades from top to bottom and is even across: each of its rows
+// one blue (the striped picture of the best-record page after the board is
+// blue too, its stripes two blues across a row).
 bool board_up(const std::string& dir, int frame) {
     constexpr int BOX = 48 * 24;
-    const int ends = e2e::count_pixels(dir, frame, 72, 34, 120, 58, band_blue) +
-                     e2e::count_pixels(dir, frame, 522, 34, 570, 58, band_blue);
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    if (w < 640 || h < 58) return false;
+    auto at = [&](unsigned x, unsigned y) { return &rgba[(size_t(y) * w + x) * 4]; };
+    int ends = 0;
+    for (unsigned x0 : {72u, 522u})
+        for (unsigned y = 34; y < 58; ++y) {
+            const u8* first = at(x0, y);
+            for (unsigned x = x0; x < x0 + 48; ++x) {
+                const u8* p = at(x, y);
+                const bool even = std::abs(p[0] - first[0]) <= 10 &&
+                                  std::abs(p[1] - first[1]) <= 10 &&
+                                  std::abs(p[2] - first[2]) <= 10;
+                ends += even && band_blue(p[0], p[1], p[2]);
+            }
+        }
     return ends * 10 >= 2 * BOX * 9;
 }
 
@@ -525,9 +595,9 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
             ASSERT_EQ(saved.exit_code, 0) << saved.output;
             beat_the_race_table(cards);
             const std::string path =
-                e2e::write_script(dir.path().string(), card_race_again_script());
+                e2e::write_script(dir.path().string(), card_race_again_named_script());
             r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
-                               cards.string() + " --frames " + std::to_string(rd.last_frame + 1) +
+                               cards.string() + " --frames " + std::to_string(CARD_AGAIN_FRAMES) +
                                " --trace-records --trace-modes --input " + path + " --shots " +
                                s + range);
             EXPECT_EQ(r.output.find(" record party "), std::string::npos) << r.output;
@@ -554,6 +624,71 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
         EXPECT_GE(n, BOARD_FRAMES_PER_SECOND * 14 / 10) << n;
         EXPECT_LE(n, BOARD_FRAMES_PER_SECOND * 24 / 10) << n;
     }
+}
+
+// A race result that beats a row of the race's best-record table gets its
+// page and three-letter name entry after the board. On a card holding a
+// story's start, the menu's race (card_race_again_script); the board's entry
+// takes "AAAAAA" from A every 40 ticks; the best-record page (up from about
+// 1440) takes A, right, A, right, A: "ABC", and A on the end sign. Its
+// first row then holds "ABC" at 1:55.00, its best lap the same name; the
+// page goes, and only then the game's end save writes the card, which
+// keeps the board's record.
+constexpr int BEST_PAGE_FRAMES = 950;
+constexpr int BEST_PAGE_FRAME = 800; // "ABC" typed, the end sign under the cursor
+
+std::string best_page_script() {
+    std::string s = card_race_again_script();
+    for (int t = 512; t <= 1392; t += 40)
+        s += std::to_string(t) + " 0 cross\n+2 0\n";
+    const std::pair<int, const char*> keys[] = {{1480, "cross"}, {1500, "right"}, {1520, "cross"},
+                                                {1540, "right"}, {1560, "cross"}, {1600, "cross"}};
+    for (const auto& [tick, key] : keys)
+        s += std::to_string(tick) + " 0 " + key + "\n+2 0\n";
+    return s;
+}
+
+TEST(PartyBoardEndToEnd, ARaceRecordThatBeatsABestRecordIsNamedOnItsPageAfterTheBoard) {
+    test_support::temp_dir dir, shots;
+    const std::filesystem::path cards = dir.path() / "cards";
+    ranking_init();
+    ranking_party_defaults();
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    const std::string path = e2e::write_script(dir.path().string(), best_page_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() + " --frames " +
+        std::to_string(BEST_PAGE_FRAMES) + " --trace-records --trace-card --input " + path +
+        " --shots " + shots.path().string() + " --shot-frames " + std::to_string(BEST_PAGE_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    const size_t board = out.find(" record party 0 0 AAAAAA 11500");
+    ASSERT_NE(board, std::string::npos) << out;
+    const size_t best = out.find(" record best 0 0 ABC 11500", board);
+    ASSERT_NE(best, std::string::npos) << out;
+    // The card is written after the page, not before it.
+    EXPECT_EQ(out.find(" card phase 0 step 28 ", board), out.find(" card phase 0 step 28 ", best))
+        << out;
+    EXPECT_NE(out.find(" card phase 0 step 28 ", best), std::string::npos) << out;
+
+    // The page while the name stands typed: the race's striped picture
+    // above the table, the first row on the player's gold band with three
+    // white letters in its name cells (from x 172, 36 apart).
+    const std::string sh = shots.path().string();
+    auto stripe_blue = [](u8 red, u8, u8 b) { return b > 150 && b > red + 60; };
+    auto gold = [](u8 red, u8 g, u8 b) { return red > 150 && g > 110 && b < 90; };
+    auto white = [](u8 red, u8 g, u8 b) { return red > 220 && g > 220 && b > 220; };
+    EXPECT_GT(e2e::count_pixels(sh, BEST_PAGE_FRAME, 0, 0, 640, 30, stripe_blue), 4000);
+    EXPECT_GT(e2e::count_pixels(sh, BEST_PAGE_FRAME, 300, 122, 520, 160, gold), 2000);
+    for (unsigned x : {176u, 212u, 248u})
+        EXPECT_GT(e2e::count_pixels(sh, BEST_PAGE_FRAME, x, 122, x + 28, 150, white), 20) << x;
+
+    ASSERT_TRUE(e2e::load_card_rankings(cards));
+    const u8* top = rank_category[0].table;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top), 6), "AAAAAA");
+    EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, top), 11500);
+    ranking_init();
+    ranking_party_defaults();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -620,3 +621,59 @@ TEST(PartyBtHeardEndToEnd, BaseballIsHeardInEveryPhase) {
     bt_expect_call(h, 2230, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "RESULT");
     bt_expect_call(h, 2325, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "WINS!");
 }
+
+namespace {
+
+// TENNIS from the menu's PARTY GAMES, no switch: the list's third game
+// starts at 485; from match second 8.5 to 10 the court smokes where a ball
+// scorched it, puffs that rise and grow over the face board. Grey counted
+// over the middle of the court, below the score board: little before the smoke, a column during
+// it, and its middle higher a second later.
+constexpr int SMOKE_BEFORE_FRAME = 448;
+constexpr int SMOKE_FRAME = 488;
+constexpr int SMOKE_RISEN_FRAME = 516;
+
+bool smoke_grey(u8 r, u8 g, u8 b) {
+    return std::abs(r - g) < 20 && std::abs(g - b) < 20 && r > 50 && r < 235;
+}
+
+// The grey pixels of the court's middle and their mean height.
+std::pair<int, int> smoke_of(const std::string& dir, int frame) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    long ys = 0;
+    for (unsigned y = 130; y < 340 && y < h; ++y)
+        for (unsigned x = 240; x < 400 && x < w; ++x) {
+            const u8* p = &rgba[(size_t(y) * w + x) * 4];
+            if (smoke_grey(p[0], p[1], p[2])) ++n, ys += y;
+        }
+    return {n, n ? int(ys / n) : -1};
+}
+
+TEST(PartyBtEndToEnd, TennisFromThePartyGamesSmokesOnTheCourt) {
+    test_support::temp_dir dir, shots;
+    std::string s = e2e::road::to_the_selection_menu();
+    for (int t : {360, 368, 376})
+        s += std::to_string(t) + " 0 down\n+2 0\n";
+    s += "384 0 cross\n+2 0\n440 0 down\n+2 0\n448 0 down\n+2 0\n484 0 cross\n+2 0\n";
+    const std::string path = e2e::write_script(dir.path().string(), s);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --trace-modes --frames " +
+        std::to_string(SMOKE_RISEN_FRAME + 1) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(SMOKE_BEFORE_FRAME) + "," +
+        std::to_string(SMOKE_FRAME) + "," + std::to_string(SMOKE_RISEN_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_NE(r.output.find("mode MD_MINI sub-mode SMD_MINI_TENNIS_INIT"), std::string::npos)
+        << r.output;
+    const std::string sh = shots.path().string();
+    const auto before = smoke_of(sh, SMOKE_BEFORE_FRAME);
+    const auto during = smoke_of(sh, SMOKE_FRAME);
+    const auto risen = smoke_of(sh, SMOKE_RISEN_FRAME);
+    EXPECT_LT(before.first, 1000);
+    EXPECT_GT(during.first, before.first + 5000);
+    EXPECT_GT(risen.first, 3000);
+    EXPECT_LT(risen.second, during.second - 30);
+}
+
+} // namespace

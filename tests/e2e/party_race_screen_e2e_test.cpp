@@ -226,4 +226,31 @@ TEST(PartyRaceScreenEndToEnd, RetryOnThePauseMenuStartsTheRaceOver) {
     EXPECT_GT(last_seen, before);
 }
 
+// The clock a player last sees before the board is the time the board
+// records (1:55.00): it reaches the finish while the race is still on the
+// screen and stands there for some frames, never past it.
+TEST(PartyRaceScreenEndToEnd, TheClockStopsAtTheTimeTheBoardRecords) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), race_script("cross"));
+    const int last = FIRST_FRAME + 80;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --trace-text --frames " +
+        std::to_string(last + 1) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto frames = text_lines_of(r.output);
+    int last_clock = -1, at_finish = 0;
+    for (int f = FIRST_FRAME; f <= last; ++f) {
+        const auto it = frames.find(f);
+        // The race's own screen: its name above its clock.
+        if (it == frames.end() || !find_line(it->second, "RACE")) continue;
+        const int clock = clock_of(it->second);
+        if (clock < 0) continue;
+        EXPECT_LE(clock, 11500) << "frame " << f;
+        at_finish += clock == 11500;
+        last_clock = clock;
+    }
+    EXPECT_EQ(last_clock, 11500);
+    EXPECT_GE(at_finish, 3);
+}
+
 } // namespace

@@ -54,6 +54,10 @@ class BestRecords : public testing::Test {
         std::memset(pad_dirs, 0, sizeof pad_dirs);
         for (s32& p : player_pad_map)
             p = -1;
+        // Only the first pad is plugged in: the batches here are nobody's,
+        // and every record's name is read from it.
+        for (s32 p = 1; p < PAD_COUNT; ++p)
+            pad_records[p].current.err = PAD_ERR_NO_PAD;
         sprite_kill_all();
     }
     // Records of 8 bytes; bowling keeps 6 of each.

@@ -46,7 +46,8 @@ std::vector<gma_model> gma_bt_effect_models() {
         for (s32 k = 0; k < 4; ++k)
             m[row.first - k] = bt_ring("splash_" + std::to_string(row.first) + "_" + std::to_string(k),
                                        0.02f * f32(k), 0.05f + 0.02f * f32(k), row.colour);
-    m[26] = bt_ring("smoke", 0.0f, 0.1f, {170, 170, 170, 120});
+    // Smoke puffs, wide and soft: they grow as they rise.
+    m[26] = bt_ring("smoke", 0.0f, 0.45f, {190, 190, 190, 140});
     return m;
 }
 

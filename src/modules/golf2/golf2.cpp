@@ -1,7 +1,9 @@
 // The golf party game: a loadable module. Its own golf is not written yet:
 // each player finishes the mini golf round with two values a stroke above
-// the one before, and the round's board takes the names.
+// the one before, and the round's board and its best-record table take the
+// names.
 #include "core/util/game_text.h"
+#include "frontend/rank_record.h"
 #include "modules/module_list.h"
 #include "modules/shell/party_standin.h"
 
@@ -22,8 +24,9 @@ void golf_result(s32 player, u8* rec) {
 
 const char* const golf_names[6] = {"GOLF", "GOLF", "GOLF", "GOLF", "GOLF", game_text<"ゴルフ">};
 
-const party_standin_desc golf_desc = {"GOLF",  MINI_GOLF_CATEGORY, GOLF_RECORD, false, golf_result,
-                                      nullptr, golf_names,         nullptr};
+const party_standin_desc golf_desc = {
+    "GOLF",  MINI_GOLF_CATEGORY,  GOLF_RECORD, false, golf_result, nullptr, golf_names,
+    nullptr, RANK_KIND_GOLF_FIRST};
 
 s32 golf2_prolog() {
     return party_standin_prolog(&golf_desc);

@@ -1,7 +1,8 @@
 // The race party game: a loadable module. Its own race is not written yet:
 // each player finishes course 0 two seconds behind the one before, and the
-// board of the course takes the names.
+// board of the course and its best-record table take the names.
 #include "core/util/game_text.h"
+#include "frontend/rank_record.h"
 #include "modules/module_list.h"
 #include "modules/shell/party_standin.h"
 
@@ -36,8 +37,9 @@ void race_lap(s32 player, u8* rec) {
     time_put(rec, 2600);
 }
 
-const party_standin_desc race_desc = {"RACE",      RACE_CATEGORY, RACE_RECORD, true,
-                                      race_result, race_lap,      race_names,  race_finish};
+const party_standin_desc race_desc = {"RACE",     RACE_CATEGORY, RACE_RECORD,
+                                      true,       race_result,   race_lap,
+                                      race_names, race_finish,   RANK_KIND_RACE_FIRST};
 
 s32 race2_prolog() {
     return party_standin_prolog(&race_desc);

@@ -3,13 +3,16 @@
 // random numbers). Music: the first track from the start, the second queued
 // to follow it, a fade, a volume, the fade-out at the end of play, then the
 // third under the closing cards; the tune never stops under a card or a call,
-// so play is heard from its first second to its last. Effects: every spawner and
-// burst mode in turn, with fresh sparks every two seconds. The face board lights its five faces in
-// the game's order, one every two seconds, each dot living 120 ticks.
+// so play is heard from its first second to its last. Effects: every spawner
+// and burst mode in turn, with fresh sparks every two seconds, then the
+// smoke the game makes itself (no spawner makes it) rising from the court.
+// The face board lights its five faces in the game's order, one every two
+// seconds, each dot living 120 ticks.
 #include "modules/shell/bt_standin.h"
 
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
+#include "effect/effect.h"
 #include "party/bt_dotboard.h"
 #include "party/bt_effect.h"
 #include "party/bt_sound.h"
@@ -91,6 +94,22 @@ void bursts(std::initializer_list<s32> modes) {
     }
 }
 
+// A scorched spot on the court: a puff of rising smoke every few ticks for
+// a second and a half. The kind gives each puff its life, size, rise and
+// drift.
+constexpr f32 SMOKE_FROM_SECONDS = 8.5f;
+constexpr f32 SMOKE_TO_SECONDS = 10.0f;
+constexpr s32 SMOKE_EVERY_TICKS = 4;
+
+void smoke(s32 t) {
+    if (t < match_at(SMOKE_FROM_SECONDS) || t >= match_at(SMOKE_TO_SECONDS)) return;
+    if ((t - match_at(SMOKE_FROM_SECONDS)) % SMOKE_EVERY_TICKS != 0) return;
+    effect_entry d{};
+    d.kind = BT_EFFECT_SMOKE;
+    d.pos = {0.0f, 0.1f, COURT_Z};
+    effect_create(&d);
+}
+
 void music(const bt_standin_desc& d, s32 t) {
     if (t == 0) bt_snd_queue(0);
     // The second track follows when the first has played out.
@@ -127,6 +146,7 @@ void effects(s32 t) {
     if (t == match_at(5.5f)) bursts({0, 1, 2, 3, 4});
     if (t == match_at(6.5f)) bursts({16, 17, 18});
     if (t == match_at(7.5f)) bursts({24, 25, 26});
+    smoke(t);
 }
 
 } // namespace

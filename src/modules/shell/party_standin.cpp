@@ -10,6 +10,8 @@
 #include "frontend/mini_mode.h"
 #include "frontend/name_entry_apes.h"
 #include "frontend/name_entry_party.h"
+#include "frontend/rank_record.h"
+#include "frontend/rank_screen.h"
 #include "frontend/ranking.h"
 #include "modules/shell/end_save.h"
 #include "render/screen_fade.h"
@@ -32,8 +34,13 @@ constexpr f32 BOARD_SECONDS = 2.5f;
 // Its last ticks fade it to black: the card's screens draw over that cover,
 // and the menu the game goes back to lifts it.
 constexpr f32 BOARD_FADE_SECONDS = 0.3f;
+// The clocks reach their finishes this long before the play ends, so the
+// time the board records is the last one shown.
+constexpr f32 CLOCK_HOLD_SECONDS = 0.4f;
+// The best-record page comes up out of the board's black.
+constexpr f32 BEST_FADE_IN_SECONDS = 0.3f;
 
-enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_SAVE, STANDIN_DONE };
+enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_SAVE, STANDIN_DONE, STANDIN_BEST };
 
 // The game's own screen while it "plays": its name at the top, a row per
 // player below with the player's clock.
@@ -51,6 +58,7 @@ struct standin_record {
     s32 timer;      // ticks left of the play (the name state)
     s32 play_ticks; // the play's whole length
     u32 placed;     // the batch took a row or the extra row: the card keeps it
+    u32 best;       // the batch beat a row of the best-record table
     u8 saving;      // the game-end save's card job runs
     s32 shown;      // ticks the full board has stood (sliding in, shown)
     u8 fading;      // its fade to black runs
@@ -70,6 +78,22 @@ void board_events() {
         if (event_get_state(e) != STAT_NORMAL) event_init(e);
 }
 
+// The same results for the best-record table: the character, then the
+// values the board record holds after it; the extra records follow as the
+// board's do.
+u32 best_enter(const party_standin_desc& d, const u8* block, s32 count) {
+    const u32 size = rank_record_size(d.best_kind);
+    const s32 records = d.extra_records ? 2 * count : count;
+    u8 best[2 * RANKING_BATCH_MAX * 8] = {};
+    for (s32 i = 0; i < records; ++i) {
+        const u8* rec = block + i * d.record_size;
+        u8* b = best + i * size;
+        b[3] = rec[7];
+        std::memcpy(b + 4, rec + 8, size - 4);
+    }
+    return rank_record_insert(d.best_kind, best, count);
+}
+
 void results_enter() {
     const party_standin_desc& d = *standin.desc;
     const s32 count = plugged_pads();
@@ -84,6 +108,7 @@ void results_enter() {
     // results screen.
     ranking_check(d.category, block);
     standin.placed = ranking_insert(d.category, block, count);
+    standin.best = d.best_kind >= 0 ? best_enter(d, block, count) : 0;
     board_events();
     ranking_show(d.category, SHOW_FLAG_ENTRY);
 }
@@ -113,6 +138,37 @@ bool board_done(standin_record& s) {
     return left <= 0 && fade_get_type() != FADE_OUT;
 }
 
+// Past the board: the best-record page when the batch beat a row of its
+// table, else the save or the menu.
+void after_board(standin_record& s) {
+    if (s.best) {
+        ranking_screen_init(s.desc->best_kind, 1);
+        ranking_screen_open(s.desc->best_kind, 1);
+        fade_screen(FADE_IN, BLACK, ticks_of(BEST_FADE_IN_SECONDS));
+        s.shown = 0;
+        s.fading = 0;
+        s.state = STANDIN_BEST;
+        return;
+    }
+    // A record shown is a record kept: the names just entered go to the
+    // card as the main game's do at its end, before the menu comes back.
+    s.state = s.placed ? STANDIN_SAVE : STANDIN_DONE;
+    if (s.state == STANDIN_DONE) mini_back_to_menu();
+}
+
+// The page stands while its names are typed, then as long as a board
+// does once its panel has slid away, and fades to black.
+bool best_done(standin_record& s) {
+    if (rank_screen_state.flags & RANK_SCREEN_ENTRY_ON) return false;
+    ++s.shown;
+    const s32 left = ticks_of(BOARD_SECONDS) - s.shown;
+    if (!s.fading && left <= ticks_of(BOARD_FADE_SECONDS)) {
+        fade_screen(FADE_OUT, BLACK, std::max(left, 1));
+        s.fading = 1;
+    }
+    return left <= 0 && fade_get_type() != FADE_OUT;
+}
+
 void standin_main() {
     standin_record& s = standin;
     switch (s.state) {
@@ -133,10 +189,13 @@ void standin_main() {
     case STANDIN_BOARD:
         if (!board_done(s)) break;
         sprite_kill(RANKING_SPRITE_ID);
-        // A record shown is a record kept: the names just entered go to the
-        // card as the main game's do at its end, before the menu comes back.
-        s.state = s.placed ? STANDIN_SAVE : STANDIN_DONE;
-        if (s.state == STANDIN_DONE) mini_back_to_menu();
+        after_board(s);
+        break;
+    case STANDIN_BEST:
+        if (!best_done(s)) break;
+        ranking_screen_close();
+        s.best = 0;
+        after_board(s);
         break;
     case STANDIN_SAVE:
         if (!module_end_save(&s.saving)) break;
@@ -148,12 +207,13 @@ void standin_main() {
     }
 }
 
-// The clocks run so that the last player's reaches its finish as the play
-// ends; each stops at its own player's finish.
+// The clocks run so that the last player's reaches its finish a moment
+// before the play ends; each stops at its own player's finish and stands
+// there until the board.
 s32 play_clock(const standin_record& s, s32 player) {
     const s32 finish = s.desc->finish(player);
     const s32 last = s.desc->finish(plugged_pads() - 1);
-    const s32 run = std::max(s.play_ticks, 1);
+    const s32 run = std::max(s.play_ticks - ticks_of(CLOCK_HOLD_SECONDS), 1);
     const s32 elapsed = std::clamp(s.play_ticks - s.timer, 0, run);
     return std::min(finish, s32(s64(last) * elapsed / run));
 }
@@ -191,7 +251,7 @@ void standin_draw() {
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
-    standin = {desc, STANDIN_NAME, 2 * tick_rate, 2 * tick_rate, 0, 0, 0, 0};
+    standin = {desc, STANDIN_NAME, 2 * tick_rate, 2 * tick_rate, 0, 0, 0, 0, 0};
     // The pause menu is a sprite: it shows over the play only with the
     // sprites running.
     if (event_get_state(EVENT_SPRITE) != STAT_NORMAL) event_init(EVENT_SPRITE);
@@ -204,6 +264,7 @@ void party_standin_epilog() {
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     // Nothing of the board outlives the game that showed it.
     sprite_kill(RANKING_SPRITE_ID);
+    if (standin.state == STANDIN_BEST) ranking_screen_close();
     name_entry_apes_free();
     pause_state.flags &= ~PAUSE_FLAG_FORBIDDEN;
     standin = {};
