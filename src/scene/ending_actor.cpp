@@ -46,6 +46,9 @@ constexpr u32 COMMON_MODEL_SHADOW = 87;
 
 constexpr u32 APE_DROP_CLEARED = 0x1;
 constexpr s32 CHARACTER_DRAW_LIST = 7;
+// How far a character's model is put below the actor's point: the ground
+// lies 0.4 below it, and the model's feet 0.12 below its position.
+constexpr f32 ENDING_FEET_DROP = 0.4f - 0.12f;
 
 // The callback-list node that draws each slot's character in the fixed
 // overlay pass; -1 none.
@@ -335,7 +338,13 @@ void ending_actor_drive(ape* a, s32 message, s32) {
     mtx_a_rotate_z(x->angle[2]);
     mtx_a_rotate_y(s16(x->angle[1] - 0x4000));
     mtx_a_rotate_x(x->angle[0]);
-    a->position = x->position;
+    // The ending places an actor by a point 0.4 above the ground it stands
+    // on and frames it about that point; our characters' models stand on
+    // their origin, 0.12 below their position. The model is put down so
+    // that its feet meet that ground, and the body offset brings the
+    // character's frame back up to the actor's point.
+    a->position = {x->position.x, x->position.y - ENDING_FEET_DROP * a->scale, x->position.z};
+    a->body_offset = {0.0f, ENDING_FEET_DROP, 0.0f};
     quat_from_mtx_a(&a->facing);
     mtx_a_pop();
 }

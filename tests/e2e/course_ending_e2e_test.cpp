@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ constexpr unsigned ENDING_TICKS = 1213;
 constexpr unsigned CLEARED_TICK = ENDING_TICK + ENDING_TICKS;
 constexpr int WHITE_FRAME = int(frame_of(CLEARED_TICK - 3));
 constexpr int SCREEN_FRAME = int(frame_of(CLEARED_TICK + 60));
+// The talk, seen from beside the character.
+constexpr int TALK_FRAME = int(frame_of(ENDING_TICK + 630));
 
 std::string advanced_clear_to_the_ending() {
     return e2e::road::to_the_selection_menu() +
@@ -61,6 +64,15 @@ unsigned last_request_of(const std::string& output, int label) {
     return line == std::string::npos ? 0 : unsigned(std::stoul(output.substr(line + 12)));
 }
 
+// The talk's shot frames the talking character whole: its fur (any shade of
+// the brown player's, lit or in shade) is in the picture and its head stays
+// below the picture's top edge.
+void expect_talker_framed(const std::string& shots, int frame) {
+    auto fur = [](u8 r, u8 g, u8 b) { return r > 60 && 10 * g >= 3 * r && 4 * g <= 3 * r && 5 * b < 3 * r; };
+    EXPECT_GT(e2e::count_pixels(shots, frame, 0, 0, 640, 480, fur), 1500) << frame;
+    EXPECT_EQ(e2e::count_pixels(shots, frame, 0, 0, 640, 12, fur), 0) << frame;
+}
+
 TEST(CourseEndingEndToEnd, TheAdvancedCourseClearedPlaysCourseBOfTheEndingToItsLastStep) {
     test_support::temp_dir dir, shots;
     const std::string script = e2e::write_script(dir.path().string(), advanced_clear_pads());
@@ -68,8 +80,8 @@ TEST(CourseEndingEndToEnd, TheAdvancedCourseClearedPlaysCourseBOfTheEndingToItsL
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --dip DEBUG --trace-modes "
         "--trace-sounds --frames " +
         std::to_string(SCREEN_FRAME + 1) + " --input " + script + " --shots " +
-        shots.path().string() + " --shot-frames " + std::to_string(WHITE_FRAME) + "," +
-        std::to_string(SCREEN_FRAME));
+        shots.path().string() + " --shot-frames " + std::to_string(TALK_FRAME) + "," +
+        std::to_string(WHITE_FRAME) + "," + std::to_string(SCREEN_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
     const std::vector<unsigned> goals = e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT");
@@ -99,6 +111,7 @@ TEST(CourseEndingEndToEnd, TheAdvancedCourseClearedPlaysCourseBOfTheEndingToItsL
     EXPECT_GT(e2e::count_pixels(s, WHITE_FRAME, 0, 0, 640, 480, white), 640 * 480 * 95 / 100);
     auto yellow = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b < 80; };
     EXPECT_GT(e2e::count_pixels(s, SCREEN_FRAME, 200, 95, 440, 170, yellow), 60);
+    expect_talker_framed(s, TALK_FRAME);
 }
 
 // Start ends the scene at once: the cleared screen comes the next tick.
@@ -115,6 +128,92 @@ TEST(CourseEndingEndToEnd, StartEndsTheEndingAndTheClearedScreenFollows) {
     const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
     EXPECT_EQ(first_tick(trace, "SMD_GAME_ENDING_INIT"), ENDING_TICK) << r.output;
     EXPECT_EQ(first_tick(trace, "SMD_GAME_OVER_POINT_INIT"), START_TICK + 1) << r.output;
+}
+
+// The Expert course (Left on the menu's row) cleared the same way, ten
+// floors, plays course C. Its closing steps film the cast from close by
+// and low: the characters are in those pictures, and the piece at the
+// plaza's middle or the paving's underside never fills them.
+constexpr unsigned EXPERT_ENDING_TICK = e2e::road::FIRST_READY_TICK + 10 * FLOOR_TICKS;
+// With A every 40 ticks for the talk, the last low shot of the wave looks
+// at the middle from the paving's height 2341 ticks into the ending; the
+// three shots of the closing step follow (on the yellow, the pink and the
+// brown character, the player's), then the brown one from below.
+constexpr unsigned EXPERT_LOW_SHOT_TICK = EXPERT_ENDING_TICK + 2341;
+
+struct closing_shot {
+    unsigned tick;
+    const char* who;
+    bool at_paving_height; // the eye at or under the paving's level
+};
+
+TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
+    const closing_shot shots_of[] = {{EXPERT_LOW_SHOT_TICK, "pink", true},
+                                     {EXPERT_LOW_SHOT_TICK, "brown", true},
+                                     {EXPERT_LOW_SHOT_TICK, "yellow", true},
+                                     {EXPERT_LOW_SHOT_TICK + 110, "yellow", false},
+                                     {EXPERT_LOW_SHOT_TICK + 260, "pink", false},
+                                     {EXPERT_LOW_SHOT_TICK + 410, "brown", false},
+                                     {EXPERT_LOW_SHOT_TICK + 630, "brown", true}};
+    std::string pads = e2e::road::to_the_selection_menu() + e2e::press(e2e::road::SELECT_DOWN_TICK, 0, "left") +
+                       e2e::press(e2e::road::SELECT_START_TICK, 0, "start") + std::to_string(GOALS_HELD_FROM) +
+                       " 0 square triangle left\n" + std::to_string(EXPERT_ENDING_TICK - 50) + " 0\n";
+    for (unsigned t = EXPERT_ENDING_TICK + 20; t < EXPERT_LOW_SHOT_TICK; t += 40) pads += e2e::press(t, 0, "cross");
+    const int talk_frame = int(frame_of(EXPERT_ENDING_TICK + 260));
+    std::string frames = std::to_string(talk_frame);
+    for (const closing_shot& c : shots_of) frames += "," + std::to_string(frame_of(c.tick));
+    test_support::temp_dir dir, shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --dip DEBUG --trace-modes --frames " +
+        std::to_string(frame_of(shots_of[6].tick) + 1) + " --input " + e2e::write_script(dir.path().string(), pads) +
+        " --shots " + shots.path().string() + " --shot-frames " + frames);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_EQ(first_tick(e2e::trace_of(r.output), "SMD_GAME_ENDING_INIT"), EXPERT_ENDING_TICK) << r.output;
+
+    const std::string s = shots.path().string();
+    expect_talker_framed(s, talk_frame);
+    auto pink = [](u8 r, u8 g, u8 b) { return r > 220 && g > 140 && g < 190 && b > 160 && b < 210; };
+    auto brown = [](u8 r, u8 g, u8 b) {
+        return r > 140 && r < 190 && std::abs(10 * g - 6 * r) <= 60 && b > 30 && b < 60;
+    };
+    // The yellow fur is paler and bluer than the piece's deep yellow.
+    auto yellow = [](u8 r, u8 g, u8 b) { return r > 230 && g > 200 && b >= 90 && b <= 130; };
+    auto deep_yellow = [](u8 r, u8 g, u8 b) { return r > 180 && g > 140 && b < 110 && r - b > 100; };
+    auto paving = [](u8 r, u8 g, u8 b) { return r > 200 && g > 190 && b > 150 && r - b < 70; };
+    for (const closing_shot& c : shots_of) {
+        const int frame = int(frame_of(c.tick));
+        const std::string who = c.who;
+        // The character filmed is in the middle of the picture.
+        const int fur = who == "pink"    ? e2e::count_pixels(s, frame, 160, 60, 480, 420, pink)
+                        : who == "brown" ? e2e::count_pixels(s, frame, 160, 60, 480, 420, brown)
+                                         : e2e::count_pixels(s, frame, 160, 60, 480, 420, yellow);
+        EXPECT_GT(fur, 2500) << who << " at frame " << frame;
+        EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, deep_yellow), 640 * 480 / 8) << frame;
+        // From the paving's height the paving is a line at most: never its
+        // underside filling the picture.
+        if (c.at_paving_height)
+            EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, paving), 640 * 480 / 10) << frame;
+    }
+}
+
+// The Beginner course (no turn on the menu's row) cleared the same way, four
+// floors, plays course A: the character talks standing on the capsule, seen
+// from in front and above.
+TEST(CourseEndingEndToEnd, TheBeginnerCourseEndingsTalkFramesTheCharacter) {
+    constexpr unsigned ending_tick = e2e::road::FIRST_READY_TICK + 4 * FLOOR_TICKS;
+    constexpr int talk_frame = int(frame_of(ending_tick + 452));
+    std::string pads = e2e::road::to_the_selection_menu() + e2e::press(e2e::road::SELECT_START_TICK, 0, "start") +
+                       std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
+                       std::to_string(ending_tick - 50) + " 0\n";
+    for (unsigned t = ending_tick + 20; t < ending_tick + 452; t += 40) pads += e2e::press(t, 0, "cross");
+    test_support::temp_dir dir, shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --dip DEBUG --trace-modes --frames " +
+        std::to_string(talk_frame + 1) + " --input " + e2e::write_script(dir.path().string(), pads) + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(talk_frame));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_EQ(first_tick(e2e::trace_of(r.output), "SMD_GAME_ENDING_INIT"), ending_tick) << r.output;
+    expect_talker_framed(shots.path().string(), talk_frame);
 }
 
 } // namespace course_ending

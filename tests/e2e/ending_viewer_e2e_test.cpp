@@ -28,7 +28,7 @@ using e2e::road::MOVIE_START_TICK;
 // poses from 2048 ticks after the demo's end for a moment.
 constexpr int REST_FRAME = int(frame_of(MOVIE_START_TICK + 2090));
 // The line-up: the three walk toward the camera in a row, left to right
-// pink, yellow and brown, past the dome at the plaza's middle and the prop.
+// pink, yellow and brown, past the post at the plaza's middle and the prop.
 constexpr int LINEUP_FRAME = int(frame_of(MOVIE_START_TICK + 1727));
 // Course C runs out and starts again by itself; down picks course B, whose
 // talk A turns again; B runs out and starts again.

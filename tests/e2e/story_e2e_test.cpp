@@ -393,7 +393,9 @@ TEST(StoryEndToEnd, TheLastWinRunsTheEndingTheCreditsAndBackToTheTitle) {
     // The page's first line tells the points the story's floor earned, in
     // red: five digits (the floor's score is over 10000), where a story that
     // told nothing would show one "0".
-    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
+    // The character's lit fur shows through the window behind the line: its
+    // tan is far greener than the digits' red and their edges.
+    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30 && g < 160; };
     EXPECT_EQ(red_glyphs(dir, TALK_FRAME, 150, 298, 490, 321, red).size(), 5u);
     // The run's language is English: the first line of the page stands typed
     // in full, to its "!" at x 394 (after this run's "11372"), and the
@@ -824,7 +826,8 @@ TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
     };
     const language languages[] = {{"en", "cross"}, {"de", "cross"}, {"fr", "cross"},
                                   {"es", "cross"}, {"it", "cross"}, {"ja", "circle"}};
-    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
+    // Greener than the tan of the character's fur behind the window: not red.
+    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30 && g < 160; };
     // Each run on a seeded card of its own, written here (the writer uses
     // the game's records); three runs at a time.
     test_support::temp_dir dirs[std::size(languages)];

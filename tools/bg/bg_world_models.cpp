@@ -203,9 +203,45 @@ std::array<u8, 3> ending_dome(f32 h) {
     return {u8(235), u8(170 + 60 * t), u8(60 + 40 * t)};
 }
 
+// The ending's centrepiece: a slender banded column rising from the paving
+// (at y -0.4) and crowned with a ball. The closing poses stand within a
+// stride of the middle and the last shots film them from close by, so the
+// piece keeps to a narrow post that never hides the cast.
+constexpr f32 CENTRE_FLOOR_Y = -0.4f;
+constexpr f32 CENTRE_POST_RADIUS = 0.12f;
+constexpr f32 CENTRE_POST_TOP = 1.5f;
+constexpr f32 CENTRE_CROWN_RADIUS = 0.25f;
+
+gma_model ending_centrepiece() {
+    std::vector<std::vector<gma_vertex>> strips;
+    std::vector<gma_vertex> post;
+    const f32 span = CENTRE_POST_TOP - CENTRE_FLOOR_Y;
+    for (u32 i = 0; i <= 16; ++i) {
+        const f32 a = 2.0f * WORLD_PI * f32(i) / 16.0f;
+        for (f32 y : {CENTRE_POST_TOP, CENTRE_FLOOR_Y}) {
+            gma_vertex v;
+            v.position = {CENTRE_POST_RADIUS * std::cos(a), y, CENTRE_POST_RADIUS * std::sin(a)};
+            const std::array<u8, 3> c = ending_dome(2.0f * (y - CENTRE_FLOOR_Y) / span - 1.0f);
+            v.colour = {c[0], c[1], c[2], 255};
+            post.push_back(v);
+        }
+    }
+    strips.push_back(std::move(post));
+    for (std::vector<gma_vertex>& s : gma_sphere_strips(CENTRE_CROWN_RADIUS, 8, 12)) {
+        for (gma_vertex& v : s) {
+            const std::array<u8, 3> c = ending_dome(v.position[1] / CENTRE_CROWN_RADIUS);
+            v.colour = {c[0], c[1], c[2], 255};
+            v.position[1] += CENTRE_POST_TOP + CENTRE_CROWN_RADIUS;
+        }
+        strips.push_back(std::move(s));
+    }
+    return from_strips("END_CENTRE_POST", CENTRE_POST_TOP + 2.0f * CENTRE_CROWN_RADIUS, strips, false,
+                       BG_TEX_LATTICE, 0.5f);
+}
+
 // The ending reads its models by index: 1 and 3 the held items, 4 the
 // prop's body and 7 its base, 5 and 6 the flakes, hoppers and plaza
-// pieces, 8 the dome at the plaza's middle. 0 and 2 are the world's own,
+// pieces, 8 the post at the plaza's middle. 0 and 2 are the world's own,
 // found by name.
 std::vector<gma_model> ending_models() {
     return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {30, 80, 165, 255}, false, BG_TEX_RIPPLES, 20.0f),
@@ -216,7 +252,7 @@ std::vector<gma_model> ending_models() {
             bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}, BG_TEX_CLOUDS, 0.25f),
             bg_shape_rock("END_PIECE_STONE", 0.22f, 11, BG_TEX_CLOUDS, 0.2f),
             bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false, BG_TEX_LATTICE, 0.8f),
-            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome, BG_TEX_LATTICE)};
+            ending_centrepiece()};
 }
 
 } // namespace

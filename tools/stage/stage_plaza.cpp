@@ -79,12 +79,16 @@ std::vector<gma_model> stage_plaza_models() {
     const f32 y = STAGE_PLAZA_FLOOR_Y;
     for (size_t k = 0; k + 1 < std::size(PLAZA_RINGS); ++k) {
         const std::array<u8, 4> c = k % 2 ? PLAZA_DARK : PLAZA_LIGHT;
-        std::vector<gma_vertex> strip;
-        for (u32 i = 0; i <= PLAZA_SIDES; ++i) {
-            strip.push_back(vertex(rim_point(PLAZA_RINGS[k + 1], i, y), c));
-            strip.push_back(vertex(rim_point(PLAZA_RINGS[k], i, y), c));
+        // One triangle a strip, every one wound alike, so that the paving
+        // can show one side only.
+        for (u32 i = 0; i < PLAZA_SIDES; ++i) {
+            const gma_vertex out0 = vertex(rim_point(PLAZA_RINGS[k + 1], i, y), c);
+            const gma_vertex in0 = vertex(rim_point(PLAZA_RINGS[k], i, y), c);
+            const gma_vertex out1 = vertex(rim_point(PLAZA_RINGS[k + 1], i + 1, y), c);
+            const gma_vertex in1 = vertex(rim_point(PLAZA_RINGS[k], i + 1, y), c);
+            strips.push_back({out0, out1, in0});
+            strips.push_back({out1, in1, in0});
         }
-        strips.push_back(std::move(strip));
     }
     // The edge hangs below the rim.
     std::vector<gma_vertex> edge;
@@ -92,7 +96,7 @@ std::vector<gma_model> stage_plaza_models() {
         edge.push_back(vertex(rim_point(STAGE_PLAZA_RADIUS, i, y), PLAZA_EDGE));
         edge.push_back(vertex(rim_point(STAGE_PLAZA_RADIUS, i, y - 1.0f), PLAZA_EDGE));
     }
-    strips.push_back(std::move(edge));
+    const std::vector<std::vector<gma_vertex>> edges = {std::move(edge)};
     char name[32];
     std::snprintf(name, sizeof name, "st%03d_g0", STAGE_PLAZA_ID);
     gma_model m{.name = name};
@@ -100,9 +104,15 @@ std::vector<gma_model> stage_plaza_models() {
     m.centre = {0, y - 0.5f, 0};
     m.radius = std::sqrt(r * r + 0.25f);
     m.box = {-r, y - 1.0f, -r, 0, r, y, r, 0};
-    // Both windings: the floor shows from either side.
-    std::vector<u8> list = gma_display_list(0xa00, strips);
-    m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list, .list1 = list}};
+    // The paving shows from above only: the ending's low shots dip under
+    // the paving's level close to the cast, and from there they look up
+    // through it at the characters rather than at its underside.
+    // The edge shows from either side.
+    const std::vector<u8> edge_list = gma_display_list(0xa00, edges);
+    m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00,
+                         .list0 = gma_display_list(0xa00, strips)},
+                gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = edge_list,
+                         .list1 = edge_list}};
     std::snprintf(name, sizeof name, "st%03d_sky", STAGE_PLAZA_ID);
     return {m, gma_sky_ball(name, STAGE_PLAZA_SKY_RADIUS, PLAZA_SKY_TOP, PLAZA_SKY_HORIZON)};
 }
