@@ -172,6 +172,27 @@ const char* const* const ending_text_templates[LANGUAGE_COUNT][4][TEMPLATE_SLOTS
      {ja_20, ja_21, ja_22, empty, ja_24}, {ja_30, ja_31, ja_32, empty, ja_34}},
 };
 
+// The line that counts the points still needed, in each language's
+// singular for a count of one (Japanese counts alike).
+struct singular_line {
+    const char* plural;
+    const char* singular;
+};
+const singular_line singular_lines[] = {
+    {"With %n more points", "With %n more point"},
+    {"Mit %n Punkten mehr", "Mit %n Punkt mehr"},
+    {"Avec %n points de plus,", "Avec %n point de plus,"},
+    {game_text<"Con %n puntos más">, game_text<"Con %n punto más">},
+    {"Con altri %n punti", game_text<"Con %n punto in più">},
+};
+
+const char* counted_line(const char* line, s32 n) {
+    if (n != 1) return line;
+    for (const singular_line& l : singular_lines)
+        if (std::strcmp(line, l.plural) == 0) return l.singular;
+    return line;
+}
+
 s32 text_language() {
     return language_index >= 0 && language_index < LANGUAGE_COUNT ? language_index : 0;
 }
@@ -260,11 +281,12 @@ void ending_text_build(ending_text_list* list, char* buffer, u32 size) {
     ending_text_facts f;
     ending_text_facts_get(&f);
     const char* const* tmpl = ending_text_pick(&f, nullptr);
-    if (f.n >= 0 || !tmpl) {
+    if (!tmpl) {
         ending_text_color(&f, list, buffer, size, tmpl);
         return;
     }
-    // Nothing is left to unlock: the page that counts down to it goes.
+    // Nothing is left to unlock (or it could never be earned): the page
+    // that counts down to it goes. A count of one is told in the singular.
     const char* kept[ENDING_TEXT_LINES + 1] = {};
     s32 n = 0;
     for (s32 page = 0; tmpl[page * PAGE_LINES]; ++page) {
@@ -273,8 +295,8 @@ void ending_text_build(ending_text_list* list, char* buffer, u32 size) {
         bool names_n = false;
         for (s32 i = 0; i < count; ++i)
             names_n = names_n || std::strstr(lines[i], "%n");
-        for (s32 i = 0; i < count && !names_n && n < ENDING_TEXT_LINES; ++i)
-            kept[n++] = lines[i];
+        for (s32 i = 0; i < count && !(names_n && f.n < 0) && n < ENDING_TEXT_LINES; ++i)
+            kept[n++] = counted_line(lines[i], f.n);
         if (count < PAGE_LINES) break;
     }
     ending_text_color(&f, list, buffer, size, kept);

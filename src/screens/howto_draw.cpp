@@ -34,6 +34,7 @@ constexpr u32 HOW_LEADER = BMP_HOW << 8 | 8;
 constexpr u32 ORANGE = 0xFF8000;
 constexpr u32 BLACK = 0x000000;
 constexpr u32 PALE_YELLOW = 0xFFFFC0;
+constexpr u32 ITEM_NAME = 0xFFC040;
 // The page-turn plates' border and the gap kept inside it, in units.
 constexpr f32 PLATE_MARGIN = 10.0f;
 // A rules paragraph's plate spans this many of the panel picture's widths,
@@ -87,16 +88,26 @@ struct rules_table {
 };
 #define RULES(t) {t, s32(std::size(t))}
 const rules_table rules_tables[HOWTO_GAME_KINDS] = {
-    RULES(howto_rules_main),      RULES(howto_rules_main),     RULES(howto_rules_main),
+    RULES(howto_rules_main),      RULES(howto_rules_main),     RULES(howto_rules_practice),
     RULES(howto_rules_race),      RULES(howto_rules_fight),    RULES(howto_rules_target),
     RULES(howto_rules_billiards), RULES(howto_rules_bowling),  RULES(howto_rules_golf),
     RULES(howto_rules_shot),      RULES(howto_rules_boat),     {nullptr, 0},
-    RULES(howto_rules_soccer),    RULES(howto_rules_dogfight), RULES(howto_rules_main),
+    RULES(howto_rules_soccer),    RULES(howto_rules_dogfight), RULES(howto_rules_story),
     RULES(howto_rules_baseball),  RULES(howto_rules_tennis),
 };
 // The target's second version has a table of its own.
 const rules_table target_v1_rules = RULES(howto_rules_target_v1);
+// The item pages' entries: a name and what the item does, by title row.
+const rules_table race_items = RULES(howto_items_race);
 #undef RULES
+
+const rules_table* items_table(s32 kind) {
+    return kind == GAME_KIND_RACE ? &race_items : nullptr;
+}
+
+bool item_page(s32 picture_kind) {
+    return picture_kind == 2 || picture_kind == 3 || picture_kind == 5;
+}
 
 void quad(u32 bitmap, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha) {
     if (!group_loaded(s32(bitmap >> 8))) return;
@@ -170,7 +181,7 @@ void howto_texts_each(s32 language, howto_text_fn fn, void* context) {
     for (const howto_label& l : howto_labels)
         fn("label", row++, l.does[language], context);
     row = 0;
-    // The main game's table serves three kinds; each table is walked once.
+    // The main game's table serves two kinds; each table is walked once.
     const rules_table* walked[HOWTO_GAME_KINDS + 1] = {};
     s32 walked_count = 0;
     auto walk = [&](const rules_table& r) {
@@ -184,6 +195,10 @@ void howto_texts_each(s32 language, howto_text_fn fn, void* context) {
     for (const rules_table& r : rules_tables)
         walk(r);
     walk(target_v1_rules);
+    row = 0;
+    for (const howto_paragraph& p : howto_items_race)
+        for (const char* line : p.lines[language])
+            fn("item line", row++, line, context);
     row = 0;
     for (const char* word : {page_words[language], back_words[language], next_words[language]})
         fn("plate word", row++, word, context);
@@ -308,18 +323,36 @@ void howto_label_draw(sprite* s, s32 column) {
 }
 
 void howto_body_draw(sprite* s) {
-    const f32 fade = howto.fade[HOWTO_FADE_RULES] * (1.0f - howto.cover);
-    if (fade <= 0.0f) return;
+    const f32 open = 1.0f - howto.cover;
     const s32 kind = mode.game_kind;
     // Golf's mini-golf titles sit one row below the rules rows they show.
     const s32 row = howto.title_row -
                     (howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page) ? 1 : 0);
-    const s32 n = howto_rules_count(kind, row);
+    // A rules page shows the rules paragraphs of its title row; an item
+    // page the items of its row, each named with what it does.
+    const bool items = item_page(howto.picture_kind);
+    const f32 fade = open * (items ? std::max({howto.fade[HOWTO_FADE_ITEMS_1],
+                                               howto.fade[HOWTO_FADE_ITEMS_2],
+                                               howto.fade[HOWTO_FADE_FIRST_ITEMS]})
+                                   : howto.fade[HOWTO_FADE_RULES]);
+    if (fade <= 0.0f) return;
+    const rules_table* item_rows = items_table(kind);
+    if (items && !item_rows) return;
+    auto each = [&](auto f) {
+        if (!items) {
+            for_rules_row(kind, row, f);
+            return;
+        }
+        for (s32 i = 0; i < item_rows->count; ++i)
+            if (item_rows->paragraphs[i].row == row) f(item_rows->paragraphs[i]);
+    };
+    s32 n = 0;
+    each([&n](const howto_paragraph&) { ++n; });
     // Four paragraphs stand 88 apart; longer pages close up to keep the last
     // one on the screen.
     const f32 pitch = n <= 4 ? 88.0f : 360.0f / f32(n - 1);
     s32 i = 0;
-    for_rules_row(kind, row, [&](const howto_paragraph& p) {
+    each([&](const howto_paragraph& p) {
         const f32 x = 50.0f, y = 80.0f + pitch * f32(i);
         ++i;
         if (x < -550.0f || x > 600.0f || y > 480.0f) return;
@@ -333,8 +366,10 @@ void howto_body_draw(sprite* s) {
         const f32 plate_right = 320.0f + RULES_PLATE_SCALE * f32(bitmap_width(PANEL_BITMAP)) / 2;
         const f32 room = std::min(RULES_LINE_WIDTH, plate_right - RULES_MARGIN - line_x);
         for (s32 line = 0; line < 2; ++line) {
-            text_at(line_x, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, PALE_YELLOW, fade,
-                    0.68f, 0.7f);
+            // An item's name stands out from what it does.
+            const u32 colour = items && line == 0 ? ITEM_NAME : PALE_YELLOW;
+            text_at(line_x, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, colour, fade, 0.68f,
+                    0.7f);
             text_draw_fit(p.lines[lang()][line], room);
         }
     });

@@ -241,6 +241,8 @@ void save_text(const swing& w, f32 x, f32 y, const char* str) {
     text_draw_string(str);
 }
 
+constexpr f32 SAVE_BACKING_ALPHA = 0.75f;
+
 void save_draw(sprite* s, bool ultimate) {
     const f32 p = s->scale_y;
     if (!(p > 0.0f)) return;
@@ -266,6 +268,17 @@ void save_draw(sprite* s, bool ultimate) {
     const f32 wf = ultimate ? 480.0f : std::max(320.0f, 32.0f + text_height(question));
     const f32 bw = f32(bitmap_width(PANEL_BITMAP)), bh = f32(bitmap_height(PANEL_BITMAP));
     if (bw > 0 && bh > 0) {
+        // A dark backing first: the window stands over a scene still drawn
+        // (the name entry's letter balls), which would show through the
+        // light panel and swallow the dim answer.
+        bitmap_param_reset();
+        bitmap_set_offset(s->x, s->y);
+        bitmap_set_color4(255, 0, 0, 0);
+        bitmap_set_alpha(SAVE_BACKING_ALPHA);
+        bitmap_set_depth(s->depth + 0.02f);
+        bitmap_set_scale(wf / bw * w.sx, 112.0f / bh * w.sy);
+        bitmap_set_angle(w.angle);
+        bitmap_draw(PANEL_BITMAP);
         bitmap_param_reset();
         bitmap_set_offset(s->x, s->y);
         bitmap_set_alpha(0.2f);

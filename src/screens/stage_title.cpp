@@ -148,25 +148,43 @@ void title_draw(sprite* s) {
 }
 
 // The bonus line at rest in its corner: its size, and its room from the
-// floor frame's bar and the screen's edge.
+// floor frame's bar, the minimap's disc and the screen's edge.
 constexpr f32 CORNER_SCALE = 0.3f;
 constexpr f32 CORNER_GAP = 8.0f;
+constexpr f32 CORNER_Y = 452.0f;
+// The minimap's disc (centred on the screen's right edge, 160 across the
+// corner) reaches x 480 on the corner's row; it is shown to one player.
+constexpr f32 MINIMAP_LEFT = 480.0f;
+// A line narrowed below this share of its width no longer reads.
+constexpr f32 READABLE_FIT = 0.7f;
+// Where the frame's row has no readable room the line rests above the
+// frame, which stands from x 24 and y 416 down.
+constexpr f32 RAISED_Y = 402.0f;
+constexpr f32 RAISED_LEFT = 24.0f;
+
+struct rest_spot {
+    f32 x, y, fit;
+};
 
 // Where a line resting on the floor frame's row is centred, from where it
-// would be: where the bar (as long as the floor's name) reaches under it,
-// the line starts just right of the bar instead, narrowed by *fit where the
-// screen's edge would cut it.
-f32 rest_place(const sprite* s, f32 centre, f32* fit) {
+// would be: it keeps clear of the bar (as long as the floor's name), of the
+// minimap and of the screen's edge, narrowed where its room is short; where
+// the row holds no readable room it rises above the frame.
+rest_spot rest_place(const sprite* s, f32 centre) {
     text_reset();
     text_set_font(s->font);
     text_set_scale(CORNER_SCALE, CORNER_SCALE);
-    const f32 rest_width = text_width_scaled(s->text);
+    const f32 w = text_width_scaled(s->text);
+    const f32 right = (mode.players_in_play < 2 ? MINIMAP_LEFT : 640.0f) - CORNER_GAP;
     const f32 bar = disp_nml_world_frame_right();
-    *fit = 1.0f;
-    if (bar < 0.0f || centre - rest_width / 2.0f >= bar + CORNER_GAP) return centre;
-    const f32 left = bar + CORNER_GAP;
-    *fit = std::min(1.0f, (640.0f - CORNER_GAP - left) / rest_width);
-    return left + rest_width * *fit / 2.0f;
+    const f32 left = bar < 0.0f ? CORNER_GAP : bar + CORNER_GAP;
+    auto within = [w, centre](f32 from, f32 to, f32 y) -> rest_spot {
+        const f32 fit = std::min(1.0f, (to - from) / w);
+        const f32 half = w * fit / 2.0f;
+        return {std::clamp(centre, from + half, to - half), y, fit};
+    };
+    if (right - left >= w * READABLE_FIT) return within(left, right, CORNER_Y);
+    return within(RAISED_LEFT, right, RAISED_Y);
 }
 
 void bonus_line_main(u8* status, sprite* s) {
@@ -182,10 +200,9 @@ void bonus_line_main(u8* status, sprite* s) {
     }
     text_reset();
     text_set_font(s->font);
-    text_set_scale(s->scale_y, s->scale_y);
-    // The corner's line ends at x 500.
-    f32 fit = 1.0f;
-    const f32 target = rest_place(s, 500.0f - text_width_scaled(s->text) / 2.0f, &fit);
+    text_set_scale(CORNER_SCALE, CORNER_SCALE);
+    // The corner's line ends at x 500, short of what stands there.
+    const rest_spot rest = rest_place(s, 500.0f - text_width_scaled(s->text) / 2.0f);
     const s32 timer = s->owner_counter;
     f32 k = 0.0f;
     if (timer < 120) {
@@ -193,16 +210,16 @@ void bonus_line_main(u8* status, sprite* s) {
         s->y = 300;
     } else if (timer < 150) {
         const s32 d = timer - 120;
-        s->x = 320.0f + (target - 320.0f) * f32(d) / 30.0f;
-        s->y = 300.0f + 5.0666666f * f32(d);
+        s->x = 320.0f + (rest.x - 320.0f) * f32(d) / 30.0f;
+        s->y = 300.0f + (rest.y - 300.0f) * f32(d) / 30.0f;
         s->scale_x = s->scale_y = 0.5f - 0.006666f * f32(d);
         k = f32(d) / 30.0f;
-        s->scale_x *= 1.0f + (fit - 1.0f) * k;
+        s->scale_x *= 1.0f + (rest.fit - 1.0f) * k;
     } else {
-        s->x = target;
-        s->y = 452;
+        s->x = rest.x;
+        s->y = rest.y;
         s->scale_y = CORNER_SCALE;
-        s->scale_x = CORNER_SCALE * fit;
+        s->scale_x = CORNER_SCALE * rest.fit;
         k = 1.0f;
     }
     s->squeeze_x = s16(320.0f + 320.0f * k);
@@ -323,14 +340,14 @@ void screen_final_line_main(u8* status, sprite* s) {
     const bool alone = mode.players_in_play == 1;
     // Alone, the line rests under the screen's middle, on the floor frame's
     // row: clear of the bar.
-    f32 fit = 1.0f;
-    const f32 rest_x = alone ? rest_place(s, 320.0f, &fit) : 140.0f;
+    const rest_spot rest = alone ? rest_place(s, 320.0f) : rest_spot{140.0f, 242.0f, 1.0f};
+    const f32 fit = rest.fit;
     f32 k = 0.0f;
     if (timer >= 120 && timer < 150) {
         const s32 d = timer - 120;
         if (alone) {
-            s->x = 320.0f + (rest_x - 320.0f) * f32(d) / 30.0f;
-            s->y = 300.0f + 5.0666666f * f32(d);
+            s->x = 320.0f + (rest.x - 320.0f) * f32(d) / 30.0f;
+            s->y = 300.0f + (rest.y - 300.0f) * f32(d) / 30.0f;
         } else {
             s->x = 320.0f - 6.0f * f32(d);
             s->y = 300.0f - 1.933333f * f32(d);
@@ -339,8 +356,8 @@ void screen_final_line_main(u8* status, sprite* s) {
         k = f32(d) / 30.0f;
         s->scale_x *= 1.0f + (fit - 1.0f) * k;
     } else if (timer >= 150) {
-        s->x = rest_x;
-        s->y = alone ? 452.0f : 242.0f;
+        s->x = rest.x;
+        s->y = rest.y;
         s->scale_y = CORNER_SCALE;
         s->scale_x = CORNER_SCALE * fit;
         k = 1.0f;

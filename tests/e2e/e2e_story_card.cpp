@@ -78,10 +78,10 @@ bool write_system_card(const std::filesystem::path& cards, const std::function<v
 }
 
 bool write_story_card(const std::filesystem::path& cards, int worlds_done,
-                      std::initializer_list<int> entries, std::string* why) {
+                      std::initializer_list<int> entries, std::string* why, int points) {
     if (!on_the_test_thread(why)) return false;
     return memcard_write_story_card((cards / "card0").string(), worlds_done,
-                                    std::vector<int>(entries), why);
+                                    std::vector<int>(entries), why, points);
 }
 
 bool write_ultimate_card(const std::filesystem::path& cards, int bananas, std::string* why) {

@@ -41,10 +41,11 @@ bool write_system_card(const std::filesystem::path& cards, const std::function<v
                        std::string* why);
 
 // cards/card0 (the folder --card reads) formatted, with the system save:
-// worlds 0 to worlds_done - 1 complete, and the listed entries of world
-// worlds_done cleared. False, with why, when a file cannot be written.
+// worlds 0 to worlds_done - 1 complete, the listed entries of world
+// worlds_done cleared, and `points` play points held. False, with why, when
+// a file cannot be written.
 bool write_story_card(const std::filesystem::path& cards, int worlds_done,
-                      std::initializer_list<int> entries, std::string* why);
+                      std::initializer_list<int> entries, std::string* why, int points = 0);
 
 // cards/card0 formatted, with the system save of a player who has cleared
 // the three courses and an Ultimate run saved after its first section

@@ -5,6 +5,7 @@
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
+#include "e2e/e2e_text_ink.h"
 #include "stage/course.h"
 #include "support/test_support.h"
 
@@ -43,11 +44,13 @@ int count_in(const std::string& shots, int frame, e2e::frame_region r,
     return e2e::count_pixels(shots, frame, r.x0, r.y0, r.x1, r.y1, test);
 }
 
-// The bonus line's orange (255, 128, 0) in its corner place.
+// The bonus line's orange (255, 128, 0) in its corner place: on the floor
+// frame's row, or above the frame where the floor's name leaves the row no
+// room for it beside the minimap.
 bool bonus_orange(u8 r, u8 g, u8 b) {
     return r >= 220 && g >= 100 && g <= 160 && b <= 60;
 }
-constexpr e2e::frame_region CORNER_BOX{270, 440, 520, 468};
+constexpr e2e::frame_region CORNER_BOX{130, 390, 480, 468};
 
 // The title names the floor in big yellow letters with its name under
 // them, from the floor's start until READY comes and scatters it; a bonus
@@ -94,6 +97,35 @@ TEST(FloorFrameEndToEnd, TheStageTitleNamesTheFloorUntilReadyComes) {
             else
                 EXPECT_EQ(orange, 0) << "frame " << frame;
         }
+    }
+}
+
+// The bonus line at rest in its corner stands clear of the minimap, whose
+// disc reaches x 480 on the line's row, in every language, the longest
+// among them: each of its letters (orange, 255, 128, 0) lies left of the
+// disc and wholly on the screen, and leaves its ink.
+TEST(FloorFrameEndToEnd, TheBonusLineRestsClearOfTheMinimap) {
+    namespace ink = e2e::text_ink;
+    // A second and more into play: the minimap open beside the line.
+    const int rest = int(frame_of(2 + TITLE_TICKS + e2e::road::READY_TO_PLAY_TICKS + 100));
+    for (const char* language : {"en", "de", "es", "ja"}) {
+        SCOPED_TRACE(language);
+        test_support::temp_dir shots;
+        const e2e::traced_run run =
+            e2e::play("0 0\n", rest + 1, {rest}, shots,
+                      std::string(" --stage 225 --trace-text --language ") + language);
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.output;
+        std::vector<ink::line> bonus;
+        for (const ink::line& l : ink::lines_of(run.result.output, unsigned(rest)))
+            if (!l.glyphs.empty() && l.glyphs.front().colour == 0xff8000) bonus.push_back(l);
+        ASSERT_EQ(bonus.size(), 1u);
+        for (const ink::glyph& g : bonus.front().glyphs) {
+            EXPECT_GE(g.x, 0.0f);
+            EXPECT_LE(g.x + g.w, 480.0f) << "a letter over the minimap";
+        }
+        const std::vector<std::string> faults =
+            ink::faults(ink::picture_of(run.shots, unsigned(rest)), bonus);
+        EXPECT_TRUE(faults.empty()) << ink::joined(faults);
     }
 }
 

@@ -6,7 +6,9 @@
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
+#include "e2e/e2e_text_ink.h"
 #include "frontend/ranking.h"
+#include "frontend/settings.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "support/test_support.h"
@@ -457,6 +459,67 @@ TEST(NameEntryEndToEnd, ARecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard) {
     EXPECT_STREQ(ranking_boards[0][4].name, "ABC   ");
     EXPECT_GT(ranking_boards[0][4].score, 0u);
     ranking_init();
+}
+
+
+// With Autosave off the game asks before its end-of-game save, once the name
+// is entered: the "Save Game Data" window stands over the scene, its
+// question and both answers (YES lit, NO dim) readable over the letter
+// balls, which no longer show through the window. On a card holding the
+// game's save with Autosave off (loaded at the start, the menu later by
+// that), the road above; A on the board closes the scene early. Every glyph
+// of the window leaves its own ink on the frames while the window stands
+// open, and the balls' green stays out of the window's face.
+TEST(NameEntryEndToEnd, WithAutosaveOffTheSaveQuestionStandsOverTheLetterBalls) {
+    namespace ink = e2e::text_ink;
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_system_card(cards, [] { settings_set_autosave(false); }, &why)) << why;
+    constexpr unsigned LATER =
+        e2e::road::LOADED_SELECT_START_TICK - e2e::road::SELECT_START_TICK;
+    const std::string start = "0 0\n" + e2e::road::past_the_title() +
+                              std::to_string(e2e::road::LOADED_SELECT_START_TICK) +
+                              " 0 start\n+2 0\n";
+    const std::string script =
+        road_to_the_name("cross", "circle", start, LATER) +
+        std::to_string(after_demo(2608 + REPLAY + FALLS) + int(LATER)) + " 0 cross\n+2 0\n";
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    // The scene closes some 50 ticks after the A; the question follows.
+    const int first = frame_after(unsigned(after_demo(2608 + REPLAY + FALLS)) + LATER);
+    const int last = first + 150;
+    test_support::temp_dir shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --trace-text --frames " + std::to_string(last + 1) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(first) + "-" +
+        std::to_string(last));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    int asked = -1;
+    for (int f = first; f <= last && asked < 0; ++f)
+        if (!ink::lines_holding(ink::lines_of(r.output, unsigned(f)), "Save Game Data").empty())
+            asked = f;
+    ASSERT_GE(asked, 0) << "no save question";
+    // Open after 8 ticks; read over the next second.
+    ASSERT_LE(asked + 30, last);
+    for (int f : {asked + 6, asked + 30}) {
+        SCOPED_TRACE(f);
+        std::vector<ink::line> window;
+        const std::vector<ink::line> lines = ink::lines_of(r.output, unsigned(f));
+        for (const char* word : {"Save Game Data", "YES", "NO"}) {
+            const ink::line* front = nullptr;
+            for (const ink::line& l : lines)
+                if (l.text == word) front = &l; // the last laid out: over its shadow
+            ASSERT_NE(front, nullptr) << word;
+            window.push_back(*front);
+        }
+        const std::vector<std::string> faults =
+            ink::faults(ink::picture_of(shots.path().string(), unsigned(f)), window);
+        EXPECT_TRUE(faults.empty()) << ink::joined(faults);
+        // The balls' green does not show through the window round its words.
+        auto ball_green = [](u8 red, u8 g, u8 b) { return g > 90 && g > red + 40 && g > b + 40; };
+        EXPECT_LT(e2e::count_pixels(shots.path().string(), f, 170, 240, 470, 292, ball_green), 50);
+    }
 }
 
 } // namespace

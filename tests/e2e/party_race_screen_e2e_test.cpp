@@ -5,6 +5,7 @@
 #include "core/util/game_text.h"
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_text_ink.h"
 #include "support/test_support.h"
 
 #include <cstdio>
@@ -252,5 +253,73 @@ TEST(PartyRaceScreenEndToEnd, TheClockStopsAtTheTimeTheBoardRecords) {
     EXPECT_EQ(last_clock, 11500);
     EXPECT_GE(at_finish, 3);
 }
+
+
+// The race's how-to pages from the party games' menu (Y on the race), in
+// each language: Right turns to the rules (2/4), then to the second item
+// type's two pages (3/4 and 4/4). Each item page names its items, each with
+// what it does, on a plate of its own: six lines under the title, every one
+// with its glyphs drawn, its ink, wholly on the screen and clear of the rest.
+struct howto_language {
+    const char* code;
+    const char* accept;
+};
+const howto_language howto_languages[] = {{"en", "cross"}, {"de", "cross"}, {"fr", "cross"},
+                                          {"es", "cross"}, {"it", "cross"}, {"ja", "circle"}};
+class RaceHowToEndToEnd : public testing::TestWithParam<howto_language> {};
+
+TEST_P(RaceHowToEndToEnd, TheItemPagesNameTheirItems) {
+    namespace ink = e2e::text_ink;
+    const howto_language& l = GetParam();
+    // Y at 484 where A would start the race; the turn to page 3 holds the
+    // old page while its pictures fade out.
+    constexpr unsigned Y_TICK = 484, RULES_TICK = 520, ITEMS_1_TICK = 540, ITEMS_2_TICK = 700;
+    const int pages[2] = {int(e2e::road::frame_of(ITEMS_1_TICK + 150)),
+                          int(e2e::road::frame_of(ITEMS_2_TICK + 80))};
+    std::string script = e2e::road::to_the_selection_menu(l.accept);
+    for (int t : {360, 368, 376})
+        script += std::to_string(t) + " 0 down\n+2 0\n";
+    script += "384 0 " + std::string(l.accept) + "\n+2 0\n";
+    script += std::to_string(Y_TICK) + " 0 triangle\n+2 0\n";
+    for (unsigned t : {RULES_TICK, ITEMS_1_TICK, ITEMS_2_TICK})
+        script += std::to_string(t) + " 0 right\n+2 0\n";
+    test_support::temp_dir dir, shots;
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --no-card --trace-text --language " +
+        std::string(l.code) + " --frames " + std::to_string(pages[1] + 1) + " --input " + path +
+        " --shots " + shots.path().string() + " --shot-frames " + std::to_string(pages[0]) + "," +
+        std::to_string(pages[1]));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const char* const counters[2] = {"3/4", "4/4"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(counters[i]);
+        const std::vector<ink::line> all = ink::lines_of(r.output, unsigned(pages[i]));
+        std::vector<ink::line> read;
+        int counter = 0, entry_lines = 0;
+        for (const ink::line& line : all) {
+            if (line.text == counters[i]) ++counter;
+            if (line.x > 110.0f && line.x < 130.0f && line.y > 80.0f && line.y < 440.0f)
+                ++entry_lines;
+            // The page counter's black strokes blend with its light plate,
+            // and the blank page word shows nothing: the rest is read.
+            bool black = !line.glyphs.empty();
+            for (const ink::glyph& g : line.glyphs)
+                if (g.colour != 0) black = false;
+            if (!black && line.text.find_first_not_of(' ') != std::string::npos)
+                read.push_back(line);
+        }
+        EXPECT_EQ(counter, 1);
+        EXPECT_EQ(entry_lines, 6);
+        const std::vector<std::string> faults =
+            ink::faults(ink::picture_of(shots.path().string(), unsigned(pages[i])), read);
+        EXPECT_TRUE(faults.empty()) << ink::joined(faults);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RaceHowToEndToEnd, testing::ValuesIn(howto_languages),
+                         [](const testing::TestParamInfo<howto_language>& info) {
+                             return std::string(info.param.code);
+                         });
 
 } // namespace

@@ -5,7 +5,7 @@
 // held against the picture: each character has its glyph and leaves its
 // ink, stands wholly on the screen and clear of every other text. RETRY?
 // marks the chosen answer, and only it, in the picture's own pixels; the
-// BONUS STAGE line keeps clear of the floor frame's bar beside it.
+// BONUS STAGE line keeps clear of the floor frame's bar and the minimap.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_text_ink.h"
@@ -110,14 +110,17 @@ TEST_P(SixLanguagesEndToEnd, ABonusFloorsEndWordsRead) {
         ASSERT_EQ(first_tick(r, "SMD_GAME_BONUS_CLEAR_INIT"), b.ended) << r.result.output;
         expect_words_stand(r, b.screen, frame);
         if (!b.green_back) continue;
-        // The BONUS STAGE line rests in the bottom right corner, on the
-        // floor frame's row: none of the bar's navy inside its ink (on the
-        // green backdrop nothing else is navy).
+        // The BONUS STAGE line (orange) rests at the foot of the screen, on
+        // the floor frame's row or, where the floor's name leaves no room
+        // there beside the minimap, above the frame: none of the bar's navy
+        // inside its ink (on the green backdrop nothing else is navy), and
+        // left of the minimap (x 480 on those rows).
         const std::vector<ink::line> lines = ink::lines_of(r.result.output, unsigned(frame));
         const ink::picture p = ink::picture_of(r.shots, unsigned(frame));
         const ink::line* corner = nullptr;
         for (const ink::line& line : lines)
-            if (line.y > 430.0f && line.x > 150.0f) corner = &line;
+            if (line.y > 380.0f && !line.glyphs.empty() && line.glyphs.front().colour == 0xff8000)
+                corner = &line;
         ASSERT_NE(corner, nullptr) << "no BONUS STAGE line in the corner";
         const ink::box box = ink::line_ink(p, *corner);
         ASSERT_FALSE(box.empty()) << corner->text;
@@ -126,6 +129,7 @@ TEST_P(SixLanguagesEndToEnd, ABonusFloorsEndWordsRead) {
                   0)
             << "\"" << corner->text << "\" " << box.x0 << ".." << box.x1
             << " stands over the floor frame's bar";
+        EXPECT_LE(box.x1, int(480 * p.w / 640)) << corner->text << " runs under the minimap";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
+#include "e2e/e2e_text_ink.h"
 #include "frontend/otakara.h"
 #include "frontend/story.h"
 #include "save/mc_files.h"
@@ -872,6 +873,44 @@ TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
             for (size_t g = 0; g < 5; ++g)
                 EXPECT_LE(std::abs(int(lines[1][g]) - int(lines[0][g])), 1) << g;
     }
+}
+
+// A story ending at the points' cap: the card holds 99000 play points and
+// the last floor earns over 10000, so the talk's total stops at 99999. The
+// page that would count down to the next party game ("With 1 more points")
+// is left out, as no point can be earned past the cap: the first A ends the
+// talk, and nothing after it counts points.
+TEST(StoryEndToEnd, AtThePointsCapTheTalkCountsNoPointThatCannotBeEarned) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 9, e2e::LAST_WORLD_FOUR_CLEARED, &why, 99000))
+        << why;
+    // A on the first page once it is typed in full; where the second page
+    // would then stand typed in full too.
+    const unsigned first_a = after_ending(486 + 240);
+    std::string pads = ending_pads(false) + std::to_string(first_a) + " 0 cross\n+2 0\n";
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    const int next_frame = int(frame_of(first_a + 240));
+    test_support::temp_dir shots;
+    const e2e::run_result r = e2e::run_kovir(
+        ending_args(cards) + " --language en --trace-text --frames " +
+        std::to_string(next_frame + 1) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " +
+        std::to_string(TALK_TYPED_FRAME) + "," + std::to_string(next_frame));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    auto texts = [&r](int frame) {
+        std::string all;
+        for (const e2e::text_ink::line& l : e2e::text_ink::lines_of(r.output, unsigned(frame)))
+            all += l.text + "\n";
+        return all;
+    };
+    const std::string first = texts(TALK_TYPED_FRAME);
+    EXPECT_NE(first.find("99999"), std::string::npos) << first;
+    EXPECT_NE(first.find("points in all"), std::string::npos) << first;
+    const std::string next = texts(next_frame);
+    EXPECT_EQ(next.find("more point"), std::string::npos) << next;
+    EXPECT_EQ(next.find("party game"), std::string::npos) << next;
 }
 
 } // namespace

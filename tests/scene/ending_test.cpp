@@ -332,8 +332,8 @@ TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
 
 // The talk's points come from the module that runs the story: the points
 // earned on the first line, the points in all on the second, the points
-// still needed on the third, each in red, for every character in every
-// language; with nothing left to unlock the page that counts down to it is
+// still needed on the third, each in red (one point in the singular), for
+// every character in every language; with nothing left to unlock the page that counts down to it is
 // left out, and the talk is one page.
 TEST_F(Ending, TheTalkTellsTheStorysPointsAndLeavesOutWhatNothingNeeds) {
     static s32 needed;
@@ -363,6 +363,18 @@ TEST_F(Ending, TheTalkTellsTheStorysPointsAndLeavesOutWhatNothingNeeds) {
             EXPECT_TRUE(has_red(list.line[0].get(), 11800)) << list.line[0].get();
             EXPECT_TRUE(has_red(list.line[1].get(), 13000)) << list.line[1].get();
             EXPECT_TRUE(has_red(list.line[2].get(), 1200)) << list.line[2].get();
+            // One point still needed is told in the singular.
+            static const char* const plurals[6] = {"points", "Punkten", "points",
+                                                   "puntos", "punti",   nullptr};
+            needed = 1;
+            ending_text_build(&list, buffer, 1024);
+            ASSERT_EQ(list.lines_left, 4);
+            EXPECT_TRUE(has_red(list.line[2].get(), 1)) << list.line[2].get();
+            if (plurals[language]) {
+                EXPECT_EQ(std::string(list.line[2].get()).find(plurals[language]),
+                          std::string::npos)
+                    << list.line[2].get();
+            }
             needed = -1;
             ending_text_build(&list, buffer, 1024);
             ASSERT_EQ(list.lines_left, 2);

@@ -315,37 +315,65 @@ TEST_F(FloorScreensTest, ReplayMarkerNamesTheReplayInEachLanguage) {
     info.flags = 0;
 }
 
-// Alone, the final line rests on the floor frame's row: under a long floor
-// name the bar reaches past the screen's middle, and the line then starts
-// right of the bar, narrowed to stay on the screen; under a short name it
-// stays in the middle.
-TEST_F(FloorScreensTest, TheFinalLineAtRestKeepsClearOfTheFloorFramesBar) {
+// Alone, the final and bonus lines rest on the floor frame's row, between
+// the frame's bar and the minimap's disc (x 480 on that row): under a short
+// name the final line stays in the middle; under a long one the bar reaches
+// past the middle and a line starts right of it, narrowed no further than
+// it reads; under a name whose bar leaves no such room (32 letters and more
+// reach past x 624) the line rests above the frame. Never off the screen.
+TEST_F(FloorScreensTest, TheCornerLinesAtRestKeepClearOfTheBarAndTheMinimap) {
     const s32 saved_language = language_index;
-    language_index = 4; // "LIVELLO FINALE", the longest
-    info.flags = SCREEN_INFO_FINAL_FLOOR;
-    for (const char* name : {"Slopes", "Pendii e traghetti lunghi"}) {
-        SCOPED_TRACE(name);
-        sprite_kill_all();
-        std::strcpy(stage_name_text, name);
-        disp_nml_world_req(24, 416);
-        screen_stage_title();
-        sprite* line = sprite_find(SCREEN_ID_FLOOR_LINE);
-        ASSERT_NE(line, nullptr);
-        for (s32 i = 0; i < 160; ++i)
-            step(line);
-        text_reset();
-        text_set_font(line->font);
-        text_set_scale(line->scale_x, line->scale_y);
-        const f32 width = text_width_scaled(line->text);
-        const f32 bar = disp_nml_world_frame_right();
-        ASSERT_GT(bar, 0.0f);
-        EXPECT_GE(line->x - width / 2.0f, bar + 7.5f);
-        EXPECT_LE(line->x + width / 2.0f, 640.0f);
-        if (bar < 200.0f) {
-            EXPECT_FLOAT_EQ(line->x, 320.0f);
+    const struct {
+        s32 language;
+        u32 flag;
+    } lines[] = {
+        {4, SCREEN_INFO_FINAL_FLOOR}, // "LIVELLO FINALE", the longest final line
+        {3, SCREEN_INFO_SPECIAL},     // "BONIFICACIÓN FASE", the longest bonus line
+        {5, SCREEN_INFO_SPECIAL},
+    };
+    // Names of 6, 25, 28, 32 and 46 letters.
+    const char* const names[] = {"Slopes", "Pendii e traghetti lunghi",
+                                 "Pendii e traghetti lunghi!!!", "Pendii e traghetti lunghissimi!!",
+                                 "Pendii e traghetti lunghissimi e ponti sospesi"};
+    for (const auto& l : lines)
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << "language " << l.language << ", " << name);
+            language_index = l.language;
+            info.flags = l.flag;
+            sprite_kill_all();
+            std::strcpy(stage_name_text, name);
+            disp_nml_world_req(24, 416);
+            screen_stage_title();
+            sprite* line = sprite_find(SCREEN_ID_FLOOR_LINE);
+            ASSERT_NE(line, nullptr);
+            for (s32 i = 0; i < 160; ++i)
+                step(line);
+            text_reset();
+            text_set_font(line->font);
+            text_set_scale(0.3f, 0.3f);
+            const f32 natural = text_width_scaled(line->text);
+            text_set_scale(line->scale_x, line->scale_y);
+            const f32 width = text_width_scaled(line->text);
+            const f32 bar = disp_nml_world_frame_right();
+            ASSERT_GT(bar, 0.0f);
+            EXPECT_GE(width, 0.7f * natural - 0.5f);
+            EXPECT_GE(line->x - width / 2.0f, 0.0f);
+            EXPECT_LE(line->x + width / 2.0f, 480.0f);
+            const bool on_the_row = line->y > 416.0f;
+            if (on_the_row) {
+                EXPECT_GE(line->x - width / 2.0f, bar + 7.5f);
+            } else {
+                EXPECT_LE(line->y + 32.0f * line->scale_y, 416.0f);
+            }
+            if (bar >= 624.0f) {
+                EXPECT_FALSE(on_the_row);
+            }
+            if (bar < 200.0f && l.flag == SCREEN_INFO_FINAL_FLOOR) {
+                EXPECT_FLOAT_EQ(line->x, 320.0f);
+            }
         }
-    }
     language_index = saved_language;
+    info.flags = 0;
 }
 
 TEST_F(FloorScreensTest, FloorFrameShowsExOnAnExtraCourseAndWorldAndStageInTheStory) {

@@ -30,7 +30,8 @@ s32 last_inked(const std::vector<bool>& columns) {
 
 // The headings sheet: the player cell (left half, rows 106 to 127) stands
 // 538 units right of a board's left, 100 from the screen's edge; its word
-// and dark rim end within 72 units of the cell's left in every language.
+// and dark rim end within 72 units of the cell's left in every language, its
+// letters no smaller than the others' cells allow a reader.
 // Each translated language's cells differ from English where its word does.
 TEST(BitmapRnk, HeadingsAreTranslatedAndThePlayerWordFits) {
     const art_canvas english = bitmap_rnk_picture(BMP_RNK_HEADINGS, 0);
@@ -41,7 +42,17 @@ TEST(BitmapRnk, HeadingsAreTranslatedAndThePlayerWordFits) {
         const s32 player_end = last_inked(ink_columns(c, 0, 106, 128, 128));
         EXPECT_GT(player_end, 30);
         EXPECT_LE(player_end, 72);
-        // The player cell ("SPIELER", "JOUEUR", "JUGADOR", "GIOCATORE",
+        // Its letters keep a readable height: no long word squeezed small.
+        s32 top = 128, bottom = -1;
+        for (u32 y = 106; y < 128; ++y)
+            for (u32 x = 0; x < 128; ++x)
+                if ((c.pixels[y * c.width + x] & 0xffffff) == 0xffffff &&
+                    (c.pixels[y * c.width + x] >> 24) > 128) {
+                    top = std::min(top, s32(y));
+                    bottom = std::max(bottom, s32(y));
+                }
+        EXPECT_GE(bottom - top + 1, 10) << "the player word's white letters";
+        // The player cell ("SPIELER", "JOUEUR", "JUGADOR", "GIOC.",
         // "プレイヤー") and the name cell (but in German) are the language's own.
         if (column > 0) {
             EXPECT_NE(ink_columns(c, 0, 106, 128, 128), ink_columns(english, 0, 106, 128, 128));

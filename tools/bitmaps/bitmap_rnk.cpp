@@ -21,14 +21,15 @@ constexpr s32 board_runs[5] = {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EX
 
 // The column headings of the boards and the name entry, in the language
 // files' order (as the game's text engine writes them): the left column's
-// six cells and the right column's four. Golf's IN and OUT (the back and
+// six cells and the right column's four. The player cell is narrow: Italian
+// shortens its word there as its score sheets do. Golf's IN and OUT (the back and
 // front nine) are the game's own words in the European languages.
 const char* const heading_words[BMP_RNK_COLUMNS][6] = {
     {"RANK", "NAME", "TOTAL", "SCORE", "FLOOR", "PLAYER"},
     {"RANG", "NAME", "GESAMT", "PUNKTE", "ETAGE", "SPIELER"},
     {"RANG", "NOM", "TOTAL", "SCORE", game_text<"ÉTAGE">, "JOUEUR"},
     {"PUESTO", "NOMBRE", "TOTAL", "PUNTOS", "PISO", "JUGADOR"},
-    {"POSTO", "NOME", "TOTALE", "PUNTI", "PIANO", "GIOCATORE"},
+    {"POSTO", "NOME", "TOTALE", "PUNTI", "PIANO", "GIOC."},
     {game_text<"じゅんい">, game_text<"なまえ">, game_text<"ごうけい">, game_text<"スコア">,
      game_text<"フロア">, game_text<"プレイヤー">},
 };

@@ -238,8 +238,10 @@ void maingame_story_ending_points(s32* p, s32* t, s32* n) {
     *p = mode.game_kind == GAME_KIND_STORY ? story_points_kept : std::max(0, maingame.earned_points);
     *t = otakara_points();
     // Every extra's price in points buys the next one; once every bonus is
-    // won nothing is left to count towards.
+    // won nothing is left to count towards, and past the points' cap the
+    // count could never be earned.
     *n = otakara_all_complete() ? -1 : OTAKARA_EXTRA_PRICE - *t % OTAKARA_EXTRA_PRICE;
+    if (*n > OTAKARA_POINTS_MAX - *t) *n = -1;
 }
 
 // The ending's sequence (maingame_ending.cpp), then: in a normal game the

@@ -17,10 +17,18 @@ constexpr s8 HELP_SPRITE_ID = 7;
 
 s32 option_ranking_page;
 
+// The boards' coloured band runs along the foot of the screen's right half:
+// the help line keeps to the left half, made smaller where it is longer.
+constexpr f32 HELP_X = 16.0f;
+constexpr f32 HELP_MIDDLE_Y = 458.0f;
+constexpr f32 HELP_SCALE = 0.8f;
+constexpr f32 HELP_WIDTH_MAX = 296.0f;
+
 void help_draw(sprite* s) {
     screen_menu_text_begin(s);
     ranking_pages_background_draw();
-    screen_say_centred(452.0f, 0xffffff, option_text(OPT_TEXT_RANKING_HELP));
+    screen_say_middle(HELP_X, HELP_MIDDLE_Y, 0xffffff, option_text(OPT_TEXT_RANKING_HELP),
+                      HELP_SCALE, HELP_WIDTH_MAX);
 }
 
 s32 page_turn() {

@@ -113,7 +113,7 @@ void players_draw() {
         else
             say(240.0f, y, GREYED, text(SEL_TEXT_NO_PAD));
     }
-    say_centred(HELP_Y, WHITE, text(SEL_TEXT_PLAYERS_HELP), 0.75f);
+    say_fitted(HELP_Y, WHITE, text(SEL_TEXT_PLAYERS_HELP), 0.75f);
 }
 
 void games_draw() {
@@ -186,7 +186,7 @@ void layout_draw(const sprite* s) {
                 s->depth + 0.002f, s);
         }
     }
-    say_centred(HELP_Y, WHITE, text(SEL_TEXT_LAYOUT_HELP), 0.75f);
+    say_fitted(HELP_Y, WHITE, text(SEL_TEXT_LAYOUT_HELP), 0.75f);
 }
 
 void party_draw() {
@@ -197,9 +197,9 @@ void party_draw() {
                  0.75f);
     }
     if (sel_ngc.refused > 0)
-        say_centred(HELP_Y, NOTE, text(SEL_TEXT_NOT_BUILT), 0.75f);
+        say_fitted(HELP_Y, NOTE, text(SEL_TEXT_NOT_BUILT), 0.75f);
     else
-        say_centred(HELP_Y, WHITE, text(SEL_TEXT_GAMES_HELP), 0.75f);
+        say_fitted(HELP_Y, WHITE, text(SEL_TEXT_GAMES_HELP), 0.75f);
     howto_help_draw();
 }
 
