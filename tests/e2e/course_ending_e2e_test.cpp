@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,8 +29,10 @@ constexpr unsigned FLOOR_TICKS = e2e::road::TITLE_TICKS + e2e::road::READY_TO_PL
 constexpr unsigned ENDING_TICK = e2e::road::FIRST_READY_TICK + 7 * FLOOR_TICKS;
 // A every 40 ticks through the ending turns the talk's pages. Course B
 // runs this long with them (its talk waits for them); the cleared screen
-// opens as it ends.
-constexpr unsigned ENDING_TICKS = 1213;
+// opens as it ends. The debug goal's scores take the play points to their
+// cap, so the talk leaves out the page that counts towards the next party
+// game.
+constexpr unsigned ENDING_TICKS = 1173;
 constexpr unsigned CLEARED_TICK = ENDING_TICK + ENDING_TICKS;
 constexpr int WHITE_FRAME = int(frame_of(CLEARED_TICK - 3));
 constexpr int SCREEN_FRAME = int(frame_of(CLEARED_TICK + 60));
@@ -91,15 +94,17 @@ TEST(CourseEndingEndToEnd, TheAdvancedCourseClearedPlaysCourseBOfTheEndingToItsL
     EXPECT_EQ(ending, goals.back() + e2e::road::GOAL_STEP_TICKS);
     ASSERT_EQ(first_tick(trace, "SMD_GAME_OVER_POINT_INIT"), CLEARED_TICK) << r.output;
     // Heard through the ending: course B's set-up (562), the flakes' rustle
-    // of its last step (558) and its fade to white (559) 30 ticks before
-    // its end; nothing of course A's drop (560, 561) nor of course C. After
+    // of its last step (558) and, once, its fade to white (559) 30 ticks
+    // before its end; nothing of course A's drop (560, 561) nor of course C. After
     // the fade's 30 ticks come steps 31 and 32: the sequence ran out by
     // itself.
     const std::vector<int> heard = e2e::sounds_between(r.output, ENDING_TICK, CLEARED_TICK);
     ASSERT_GE(heard.size(), 3u) << r.output;
     EXPECT_EQ(heard.front(), 562);
-    EXPECT_EQ(heard.back(), 559);
-    for (size_t i = 1; i + 1 < heard.size(); ++i) EXPECT_EQ(heard[i], 558) << i;
+    // The rustle repeats through the last step, also under the fade.
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 559), 1);
+    for (size_t i = 1; i < heard.size(); ++i)
+        if (heard[i] != 559) EXPECT_EQ(heard[i], 558) << i;
     EXPECT_EQ(last_request_of(r.output, 559), CLEARED_TICK - 32);
     // The narrator's clear on the cleared screen.
     EXPECT_EQ(e2e::sounds_between(r.output, CLEARED_TICK, CLEARED_TICK + 1), std::vector<int>{171});
