@@ -172,8 +172,9 @@ void finite_loop(const reloc_image* img, const char* what, const f32& start, con
 
 // Every key of a curve that something evaluates: its time, its value and
 // both tangents enter the curve's arithmetic, so one NaN makes every value
-// past it NaN.
+// past it NaN. A curve without an address has no keys, whatever its count.
 void finite_keys(const reloc_image* img, const keyframe_curve& c, const char* curve_name) {
+    if (!c.keys) return;
     for (u32 i = 0; i < c.count; ++i) {
         const keyframe_key& k = c.keys[i];
         char label[96];

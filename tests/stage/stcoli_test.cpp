@@ -297,6 +297,28 @@ TEST_F(StcoliTest, AFloatTheAnimationsReadThatIsNoNumberStopsNamingItsOffset) {
     }
 }
 
+// A curve with a count but no address has no keys: the curve checks read
+// none, and the loader leaves the curve absent.
+TEST_F(StcoliTest, ACurveCountedWithoutAnAddressLoadsAsNoCurve) {
+    StageBuilder b = test_support::stage_full();
+    b.light_anim[1] = {};
+    b.bg_objects[0].anim[1] = {};
+    std::vector<u8> image = b.image();
+    const u32 anim = get32(image, get32(image, 12) + GROUP_SIZE + 20);
+    ASSERT_EQ(get32(image, anim + 4), 0u); // rotation x: no keys
+    set32(image, anim, 3);
+    const u32 light = get32(image, 208);
+    ASSERT_EQ(get32(image, light + 20), 0u); // direction y: no keys
+    set32(image, light + 16, 3);
+    const u32 object_anim = get32(image, get32(image, 92) + 48);
+    ASSERT_EQ(get32(image, object_anim + 20), 0u); // scale y: no keys
+    set32(image, object_anim + 16, 3);
+    stagedef* d = load(image);
+    EXPECT_EQ(d->groups[1].anim->rot[0].keys.get(), nullptr);
+    EXPECT_EQ(d->light_anims.items[0].dir[1].keys.get(), nullptr);
+    EXPECT_EQ(d->bg_objects.items[0].anim->curves[1].keys.get(), nullptr);
+}
+
 } // namespace
 
 namespace {
