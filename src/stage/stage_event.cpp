@@ -300,7 +300,7 @@ void stage_group_set_state(s32 anim_id, u32 play_state) {
         bool stopped = (s.play_state & GROUP_PLAY_STATE_MASK) == GROUP_STOP;
         bool forward = play_state == GROUP_PLAY || play_state == GROUP_FAST_FORWARD;
         if ((h.flags & COLI_GROUP_ONE_SHOT) && stopped && forward) {
-            s.frame = s32(60.0f * h.loop_start);
+            s.frame = math_trunc_s32(60.0f * h.loop_start);
         }
         s.play_state =
             (s.play_state & ~GROUP_PLAY_STATE_MASK) | (play_state & GROUP_PLAY_STATE_MASK);

@@ -135,15 +135,23 @@ void check_window(const reloc_image* img, const stage_list<T>& window, const sta
     }
 }
 
-// The positions and sizes the ball's collision and the stage's placements
-// read must be numbers: a NaN or an infinity (a damaged word) would pass
-// into the ball's motion, and from there into everything that follows it.
-void finite(const reloc_image* img, const char* what, u32 i, const f32* v, u32 n) {
+// The floats a stage hands to the ball's collision, to the moving groups
+// and to what is drawn around them must be numbers: a NaN or an infinity (a
+// damaged word) would pass into the ball's motion, and from there into
+// everything that follows it. Refused like a bad offset, naming where it
+// lies in the unpacked image.
+void number(const reloc_image* img, const char* label, const f32* v, u32 n, const char* kind) {
     for (u32 k = 0; k < n; ++k) {
         if (!std::isfinite(v[k]))
-            reloc_fail(img, "%s %u: %g where a position or size must be a number", what, i,
-                       double(v[k]));
+            reloc_fail(img, "%s: %g at offset %llu where %s must be a number", label,
+                       double(v[k]), static_cast<unsigned long long>(at(img, &v[k])), kind);
     }
+}
+
+void finite(const reloc_image* img, const char* what, u32 i, const f32* v, u32 n) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %u", what, i);
+    number(img, label, v, n, "a position or size");
 }
 
 template <class T, class F>
@@ -154,9 +162,51 @@ void finite_each(const reloc_image* img, const stage_list<T>& l, const char* wha
     }
 }
 
+void finite_loop(const reloc_image* img, const char* what, const f32& start, const f32& end) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%s loop start", what);
+    number(img, label, &start, 1, "a time");
+    std::snprintf(label, sizeof label, "%s loop end", what);
+    number(img, label, &end, 1, "a time");
+}
+
+// Every key of a curve that something evaluates: its time, its value and
+// both tangents enter the curve's arithmetic, so one NaN makes every value
+// past it NaN. A curve without an address has no keys, whatever its count.
+void finite_keys(const reloc_image* img, const keyframe_curve& c, const char* curve_name) {
+    if (!c.keys) return;
+    for (u32 i = 0; i < c.count; ++i) {
+        const keyframe_key& k = c.keys[i];
+        char label[96];
+        std::snprintf(label, sizeof label, "%s key %u", curve_name, i);
+        number(img, label, &k.time, 1, "a key's time");
+        number(img, label, &k.value, 1, "a key's value");
+        number(img, label, &k.in_tangent, 1, "a key's in-tangent");
+        number(img, label, &k.out_tangent, 1, "a key's out-tangent");
+    }
+}
+
+constexpr const char* group_curve_names[6] = {"rotation x",    "rotation y",    "rotation z",
+                                              "translation x", "translation y", "translation z"};
+
+void finite_group_anim(const reloc_image* img, const group_anim* a) {
+    if (!a) return;
+    for (s32 k = 0; k < 3; ++k) {
+        finite_keys(img, a->rot[k], group_curve_names[k]);
+        finite_keys(img, a->pos[k], group_curve_names[3 + k]);
+    }
+}
+
 void check_group_numbers(const reloc_image* img, const coli_header* g) {
     finite(img, "origin", 0, g->origin, 3);
     finite(img, "conveyor", 0, g->conveyor, 3);
+    finite_loop(img, "group", g->loop_start, g->loop_end);
+    finite_group_anim(img, g->anim.get());
+    if (g->flags & COLI_GROUP_SEESAW) {
+        number(img, "seesaw sensitivity", &g->seesaw_sensitivity, 1, "a seesaw's setting");
+        number(img, "seesaw friction", &g->seesaw_friction, 1, "a seesaw's setting");
+        number(img, "seesaw spring", &g->seesaw_spring, 1, "a seesaw's setting");
+    }
     auto pos = [](const auto& r, auto check) { check(r.pos, 3); };
     auto scaled = [](const auto& r, auto check) {
         check(r.pos, 3);
@@ -248,6 +298,37 @@ void relocate_effect_model(reloc_image* img, stage_effect_model* e) {
     }
 }
 
+// The curves the stage's effect models, fog and light run on. The effect
+// models' fourth curve, the fog's sixth and the light records after the
+// first are never evaluated.
+void finite_animations(const reloc_image* img, const stagedef* def) {
+    static const char* const effect_curves[8] = {"scale x", "scale y", "scale z", "",
+                                                 "red",     "green",   "blue",    "alpha"};
+    for (u32 i = 0; i < def->effect_models.count; ++i) {
+        const stage_effect_model& e = def->effect_models.items[i];
+        char label[64];
+        std::snprintf(label, sizeof label, "effect model %u", i);
+        finite_loop(img, label, e.loop_start, e.loop_end);
+        for (s32 k = 0; k < 8; ++k) {
+            if (k == 3) continue;
+            std::snprintf(label, sizeof label, "effect model %u %s", i, effect_curves[k]);
+            finite_keys(img, e.curves[k], label);
+        }
+    }
+    if (const fog_anim_record* f = def->fog_anim.get()) {
+        static const char* const fog_curves[5] = {"fog start", "fog end", "fog red", "fog green",
+                                                  "fog blue"};
+        for (s32 k = 0; k < 5; ++k)
+            finite_keys(img, f->curves[k], fog_curves[k]);
+    }
+    if (def->light_anims.count) {
+        static const char* const light_curves[3] = {"light direction x", "light direction y",
+                                                    "light direction z"};
+        for (s32 k = 0; k < 3; ++k)
+            finite_keys(img, def->light_anims.items[0].dir[k], light_curves[k]);
+    }
+}
+
 void relocate_stage_lists(reloc_image* img, stagedef* def) {
     reloc_context(img, "stage");
     if_set(img, &def->start, sizeof(stage_start), "start", PART_READ);
@@ -308,6 +389,17 @@ void relocate_stage_lists(reloc_image* img, stagedef* def) {
     finite_each(img, def->goals, "goal", pos);
     finite_each(img, def->switches, "switch", pos);
     finite_each(img, def->wormholes, "wormhole", pos);
+    finite_animations(img, def);
+}
+
+// A background or foreground object's animation, which places and fades it.
+void finite_bg_anim(const reloc_image* img, const bg_anim* a) {
+    static const char* const names[11] = {
+        "scale x",    "scale y",    "scale z",    "rotation x", "rotation y", "rotation z",
+        "position x", "position y", "position z", "visibility", "fade"};
+    finite_loop(img, "animation", a->loop_start, a->loop_end);
+    for (s32 k = 0; k < 11; ++k)
+        finite_keys(img, a->curves[k], names[k]);
 }
 
 void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const char* what) {
@@ -317,7 +409,7 @@ void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const ch
         o[i].flags = stage_bg_flags_convert(o[i].flags);
         name(img, &o[i].name, "name");
         o[i].model = nullptr;
-        if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
+        if (o[i].anim.addr) finite_bg_anim(img, stage_anim_reloc(img, &o[i].anim));
         if (bg_object_extra* x =
                 if_set(img, &o[i].extra, sizeof(bg_object_extra), "extra", PART_WRITTEN)) {
             if (x->frame_count < 0 || x->billboard_count < 0)
@@ -428,6 +520,8 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
     reloc_context(&img, "stage");
     auto* def = reloc_array<stagedef>(&img, 0, 1, "stage table");
     reloc_claim_span(&img, 0, sizeof(stagedef), "stage table");
+    // Checked before the groups take it over as their default loop.
+    finite_loop(&img, "stage", def->loop_start, def->loop_end);
     coli_header* groups = always(&img, &def->groups, u64(def->group_count) * sizeof(coli_header),
                                  "collision groups", PART_WRITTEN);
     for (u32 i = 0; i < def->group_count; ++i) {

@@ -297,8 +297,27 @@ const damage_case cases[] = {
          });
      },
      "--stage 1 --frames 20", 1,
-     "kovir: fatal: STAGE001\\.lz: [a-z 0-9]+: goal 0: -?nan where a position or size must be "
-     "a number"},
+     "kovir: fatal: STAGE001\\.lz: [a-z 0-9]+: goal 0: -?nan at offset [0-9]+ where a position or "
+     "size must be a number"},
+    // One quiet NaN in the key-frame curve of a moving floor (the features
+    // floor's group 3 slides along z): refused as the stage loads, on one
+    // line naming the file, the key and its offset, before the ball rolls.
+    {"StageKeyAtNoNumber",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "STAGE907.lz", [](std::vector<u8>& f) {
+             change_stage_def(f, [](std::vector<u8>& image) {
+                 const u32 group3 = get32(image, 12) + 3 * 1180;
+                 const u32 anim = get32(image, group3 + 20);
+                 ASSERT_NE(anim, 0u);
+                 ASSERT_GE(get32(image, anim + 40), 3u); // the z curve's keys
+                 const u32 nan = 0x7fc00000;
+                 std::memcpy(&image[get32(image, anim + 44) + 2 * 20 + 8], &nan, 4);
+             });
+         });
+     },
+     "--stage 907 --frames 300", 1,
+     "kovir: fatal: STAGE907\\.lz: collision group 3: translation z key 2: -?nan at offset "
+     "[0-9]+ where a key's value must be a number\n$"},
 };
 
 void PrintTo(const damage_case& c, std::ostream* out) {

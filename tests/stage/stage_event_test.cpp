@@ -154,29 +154,37 @@ TEST_F(StageEventTest, PoseMatrixAndConveyorPreviousTranslation) {
     EXPECT_NEAR(p.z, -std::sqrt(0.5f), 1e-3f);
 }
 
-// A rotation curve holds whatever floats the file has: the angle wraps as
-// it does in range, however large, and a value that is no number is level.
+// A rotation curve's value may be any float: the angle wraps as it does in
+// range, however large, and a value that is no number is level. The loader
+// refuses keys that are no numbers, but keys at the ends of the float range
+// can still make an infinity (the Hermite terms overflow) or a NaN (a span
+// longer than any float, times a slope of zero).
 TEST_F(StageEventTest, RotationCurvesOfAnyFloatGiveAnAngle) {
+    const f32 big = 3.4e38f;
     struct row {
-        f32 degrees;
+        stage_curve curve;
         s16 angle;
     } rows[] = {
-        {90.0f, s16(s32(ANG_UNITS_PER_DEGREE * 90.0f))},
-        {-90.0f, s16(s32(ANG_UNITS_PER_DEGREE * -90.0f))},
-        {360.0f * 1000.0f + 90.0f, s16(s64(ANG_UNITS_PER_DEGREE * (360.0f * 1000.0f + 90.0f)))},
-        {3.0e30f, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * 3.0e30f, 65536.0f)))},
-        {-3.0e30f, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * -3.0e30f, 65536.0f)))},
-        {INFINITY, 0},
-        {NAN, 0},
+        {{{0, 90.0f, 0}}, s16(s32(ANG_UNITS_PER_DEGREE * 90.0f))},
+        {{{0, -90.0f, 0}}, s16(s32(ANG_UNITS_PER_DEGREE * -90.0f))},
+        {{{0, 360.0f * 1000.0f + 90.0f, 0}},
+         s16(s64(ANG_UNITS_PER_DEGREE * (360.0f * 1000.0f + 90.0f)))},
+        {{{0, 3.0e30f, 0}}, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * 3.0e30f, 65536.0f)))},
+        {{{0, -3.0e30f, 0}}, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * -3.0e30f, 65536.0f)))},
+        {{{-1, big, 2, 0, big}, {1, big, 2, -big, 0}}, 0}, // an infinity
+        {{{-big, 45, 2, 0, 0}, {big, 45, 2, 0, 0}}, 0},     // a NaN
     };
     for (const row& r : rows) {
         StageBuilder b;
         b.groups.resize(2);
-        b.groups[1].anim[2] = {{0, r.degrees, 0}}; // rotation z, held
+        b.groups[1].anim[2] = r.curve; // rotation z
         b.groups[1].loop_end = 10;
         load(b);
         stage_anim_update();
-        EXPECT_EQ(coli_group_states[1].rot[2], r.angle) << r.degrees;
+        const f32 value = stage_curve_value(stage_def->groups[1].anim->rot[2],
+                                            coli_group_states[1].time);
+        EXPECT_EQ(std::isfinite(value), r.curve.size() == 1) << value;
+        EXPECT_EQ(coli_group_states[1].rot[2], r.angle) << value;
         stage_group_handlers_free();
         drop_stage();
     }

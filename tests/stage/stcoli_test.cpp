@@ -8,10 +8,13 @@
 
 #include "core/os/game_rand.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <functional>
 
 namespace {
 
@@ -213,10 +216,10 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
          "stage: [a-z ]+ at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
         // Positions the ball's collision reads must be numbers.
         {"a goal at no number", [](auto& f) { set32(f, get32(f, 28), 0x7fc00000); },
-         "goal 0: -?nan where a position or size must be a number"},
+         "goal 0: -?nan at offset [0-9]+ where a position or size must be a number"},
         {"a banana at infinity",
          [&](auto& f) { set32(f, get32(f, group(f, 0) + 96) + 4, 0x7f800000); },
-         "collision group 0: banana 0: inf where a position or size must be a number"},
+         "collision group 0: banana 0: inf at offset [0-9]+ where a position or size must be a number"},
         {"a name lying on the stage table", [](auto& f) { set32(f, get32(f, 92) + 4, 0); },
          "background object 0: name at offset 0 \\([0-9]+ bytes\\) overlaps another part"},
         {"a name without its end", [](auto& f) { set32(f, get32(f, 92) + 4, u32(f.size())); },
@@ -230,6 +233,90 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
         EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
                     std::string("STAGE001.lz: .*") + d.message);
     }
+}
+
+// Every float the moving groups, the effect models, the fog, the light and
+// the objects run on: one that is no number stops the load, naming the
+// field and the offset where it lies in the unpacked image. Each case writes
+// a marked NaN (or an infinity) through the writer, so its offset is where
+// those bytes are found.
+TEST_F(StcoliTest, AFloatTheAnimationsReadThatIsNoNumberStopsNamingItsOffset) {
+    const f32 nan = std::bit_cast<f32>(0x7fc0beefu);
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    struct no_number {
+        const char* what;
+        std::function<void(StageBuilder&)> apply;
+        f32 bad;
+        const char* message; // before the offset
+        const char* kind;
+    };
+    const no_number table[] = {
+        {"a moving group's key value",
+         [&](StageBuilder& s) { s.groups[1].anim[5] = {{0, 0}, {2, nan}}; }, nan,
+         "collision group 1: translation z key 1: -?nan", "a key's value"},
+        {"a key's time", [&](StageBuilder& s) { s.groups[1].anim[1][0].time = nan; }, nan,
+         "collision group 1: rotation y key 0: -?nan", "a key's time"},
+        {"a Hermite key's in-tangent",
+         [&](StageBuilder& s) { s.groups[1].anim[1][1] = {2, 90, 2, inf, 0}; }, inf,
+         "collision group 1: rotation y key 1: inf", "a key's in-tangent"},
+        {"an effect model's out-tangent",
+         [&](StageBuilder& s) { s.groups[2].effects[0].curves[5][0].out_tangent = -inf; }, -inf,
+         "stage: effect model 0 green key 0: -inf", "a key's out-tangent"},
+        {"the fog's animation",
+         [&](StageBuilder& s) { s.fog_anim[1][1].value = nan; }, nan,
+         "stage: fog end key 1: -?nan", "a key's value"},
+        {"the light's animation", [&](StageBuilder& s) { s.light_anim[0][0].value = inf; }, inf,
+         "stage: light direction x key 0: inf", "a key's value"},
+        {"an object's animation", [&](StageBuilder& s) { s.bg_objects[0].anim[0][1].value = nan; },
+         nan, "background object 0: scale x key 1: -?nan", "a key's value"},
+        {"a group's loop", [&](StageBuilder& s) { s.groups[1].loop_end = inf; }, inf,
+         "collision group 1: group loop end: inf", "a time"},
+        {"the stage's loop, every group's default", [&](StageBuilder& s) { s.loop_start = nan; },
+         nan, "stage: stage loop start: -?nan", "a time"},
+        {"a seesaw's spring",
+         [&](StageBuilder& s) {
+             s.groups[2].flags |= COLI_GROUP_SEESAW;
+             s.groups[2].seesaw[2] = nan;
+         },
+         nan, "collision group 2: seesaw spring: -?nan", "a seesaw's setting"},
+    };
+    for (const no_number& c : table) {
+        SCOPED_TRACE(c.what);
+        StageBuilder b = test_support::stage_full();
+        c.apply(b);
+        const std::vector<u8> image = b.image();
+        u8 bytes[4];
+        std::memcpy(bytes, &c.bad, 4);
+        const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
+        ASSERT_NE(found, image.end());
+        ASSERT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+        EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
+                    std::string("STAGE001.lz: ") + c.message + " at offset " +
+                        std::to_string(found - image.begin()) + " where " + c.kind +
+                        " must be a number");
+    }
+}
+
+// A curve with a count but no address has no keys: the curve checks read
+// none, and the loader leaves the curve absent.
+TEST_F(StcoliTest, ACurveCountedWithoutAnAddressLoadsAsNoCurve) {
+    StageBuilder b = test_support::stage_full();
+    b.light_anim[1] = {};
+    b.bg_objects[0].anim[1] = {};
+    std::vector<u8> image = b.image();
+    const u32 anim = get32(image, get32(image, 12) + GROUP_SIZE + 20);
+    ASSERT_EQ(get32(image, anim + 4), 0u); // rotation x: no keys
+    set32(image, anim, 3);
+    const u32 light = get32(image, 208);
+    ASSERT_EQ(get32(image, light + 20), 0u); // direction y: no keys
+    set32(image, light + 16, 3);
+    const u32 object_anim = get32(image, get32(image, 92) + 48);
+    ASSERT_EQ(get32(image, object_anim + 20), 0u); // scale y: no keys
+    set32(image, object_anim + 16, 3);
+    stagedef* d = load(image);
+    EXPECT_EQ(d->groups[1].anim->rot[0].keys.get(), nullptr);
+    EXPECT_EQ(d->light_anims.items[0].dir[1].keys.get(), nullptr);
+    EXPECT_EQ(d->bg_objects.items[0].anim->curves[1].keys.get(), nullptr);
 }
 
 } // namespace
