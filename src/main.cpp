@@ -148,7 +148,7 @@ struct mode_marks {
 void trace_modes(const char* step) {
     static mode_marks seen;
     if (std::strcmp(step, "event_main") != 0 || !seen.changed()) return;
-    std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
+    std::printf("kovir: tick %u mode %s sub-mode %s\n", run_tick, mode_names[main_mode],
                 sub_mode_names[sub_mode]);
 }
 
@@ -171,18 +171,18 @@ void trace_music() {
         const unsigned long long audio = e->audio_frames;
         if (e->kind == SOUND_REQ_BGM_STAGE)
             std::printf("kovir: tick %u music stage row %u volume %d hold %u audio %llu%s\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        run_tick, e->word, e->volume, e->input, audio,
                         music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM)
             std::printf("kovir: tick %u music cross-fade row %u volume %d over %u audio %llu%s\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        run_tick, e->word, e->volume, e->input, audio,
                         music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_JINGLE)
-            std::printf("kovir: tick %u music jingle row %u audio %llu%s\n", game_tick_counter,
+            std::printf("kovir: tick %u music jingle row %u audio %llu%s\n", run_tick,
                         e->word, audio, music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM_CTRL)
             std::printf("kovir: tick %u music command %u value %d audio %llu%s\n",
-                        game_tick_counter, e->input, s32(e->word), audio,
+                        run_tick, e->input, s32(e->word), audio,
                         e->input == BGM_CTRL_PLAY
                             ? music_file_note(bgm_command_row(e->word & 0xFFFF))
                             : "");
@@ -193,12 +193,12 @@ void trace_music() {
 // --trace-sounds: a line for every request by label, and one for every
 // effect the cue starts with the stereo frames mixed before it.
 void trace_sound_request(u32 label, s32 variant, s32 player) {
-    std::printf("kovir: tick %u sound %u variant %d player %d\n", game_tick_counter, label, variant,
+    std::printf("kovir: tick %u sound %u variant %d player %d\n", run_tick, label, variant,
                 player);
 }
 void trace_sound_start(u64 audio, s32 label, s32 row, s32 effect, s32 volume) {
     std::printf("kovir: tick %u audio %llu start label %d row %d effect %d volume %d\n",
-                game_tick_counter, static_cast<unsigned long long>(audio), label, row, effect,
+                run_tick, static_cast<unsigned long long>(audio), label, row, effect,
                 volume);
 }
 
@@ -212,14 +212,14 @@ void trace_scene_fx() {
     if (records == last_records && effects == last_effects) return;
     last_records = records;
     last_effects = effects;
-    std::printf("kovir: tick %u scene-fx records %d effects %d\n", game_tick_counter, records, effects);
+    std::printf("kovir: tick %u scene-fx records %d effects %d\n", run_tick, records, effects);
 }
 
 // --trace-scene-points: every tick while cut-scene effect records live, the
 // drawing camera and the world points they are anchored at.
 bool trace_scene_points_on = false;
 void trace_scene_point(s32 type, const vec3& p) {
-    std::printf("kovir: tick %u scene-point type %d at %.4f %.4f %.4f\n", game_tick_counter, type, double(p.x),
+    std::printf("kovir: tick %u scene-point type %d at %.4f %.4f %.4f\n", run_tick, type, double(p.x),
                 double(p.y), double(p.z));
 }
 void trace_scene_points() {
@@ -227,25 +227,25 @@ void trace_scene_points() {
     scene_fx_census(&records, &effects);
     if (records == 0) return;
     const camera& c = camera_pool[0];
-    std::printf("kovir: tick %u scene-camera eye %.4f %.4f %.4f look %.4f %.4f %.4f fov %d\n", game_tick_counter,
+    std::printf("kovir: tick %u scene-camera eye %.4f %.4f %.4f look %.4f %.4f %.4f fov %d\n", run_tick,
                 double(c.eye.x), double(c.eye.y), double(c.eye.z), double(c.look.x), double(c.look.y),
                 double(c.look.z), int(c.fov));
     scene_fx_anchor_points(trace_scene_point);
     for (s32 slot = 0; slot < APE_SLOTS; ++slot)
         if (const ape* a = ape_slot_get(slot))
-            std::printf("kovir: tick %u scene-character slot %d at %.4f %.4f %.4f\n", game_tick_counter, slot,
+            std::printf("kovir: tick %u scene-character slot %d at %.4f %.4f %.4f\n", run_tick, slot,
                         double(a->position.x), double(a->position.y), double(a->position.z));
 }
 
 // --trace-rumble: a line at every change of a pad's motors.
 void trace_rumble(int pad, bool small_on, u8 large_speed) {
-    std::printf("kovir: tick %u rumble pad %d small %d large %u\n", game_tick_counter, pad,
+    std::printf("kovir: tick %u rumble pad %d small %d large %u\n", run_tick, pad,
                 small_on ? 1 : 0, unsigned(large_speed));
 }
 
 // --trace-background: a line at every start of a background.
 void trace_background(s32 type, s32 stage, s32 sky) {
-    std::printf("kovir: tick %u background type %d stage %d sky %d\n", game_tick_counter, type,
+    std::printf("kovir: tick %u background type %d stage %d sky %d\n", run_tick, type,
                 stage, sky);
 }
 
@@ -259,7 +259,7 @@ void trace_memory(const char* step) {
     const host_memory_figures m = host_memory_measure();
     std::printf("kovir: tick %u memory resident %lld peak %lld heap %lld used %lld free %lld "
                 "mapped %lld\n",
-                game_tick_counter, static_cast<long long>(m.resident_kb),
+                run_tick, static_cast<long long>(m.resident_kb),
                 static_cast<long long>(m.peak_kb), static_cast<long long>(m.heap_kb),
                 static_cast<long long>(m.heap_used_kb), static_cast<long long>(m.heap_free_kb),
                 static_cast<long long>(m.mapped_kb));
@@ -278,7 +278,7 @@ void trace_info() {
     limit = info.time_limit;
     stage = stage_id;
     std::printf("kovir: tick %u info stage %d flags 0x%x timer %d limit %d bananas %d\n",
-                game_tick_counter, stage, flags, info.timer, limit, info.bananas_left);
+                run_tick, stage, flags, info.timer, limit, info.bananas_left);
 }
 
 // --trace-cameras: every tick, each camera that films (on, with a
@@ -289,7 +289,7 @@ void trace_cameras() {
         const camera& c = camera_pool[i];
         if (camera_status(i) != CAMERA_ON || c.viewport_w <= 0.0f || c.viewport_h <= 0.0f) continue;
         std::printf("kovir: tick %u camera %d mode %d eye %.4f %.4f %.4f look %.4f %.4f %.4f\n",
-                    game_tick_counter, int(i), int(c.mode), double(c.eye.x), double(c.eye.y),
+                    run_tick, int(i), int(c.mode), double(c.eye.x), double(c.eye.y),
                     double(c.eye.z), double(c.look.x), double(c.look.y), double(c.look.z));
     }
 }
@@ -307,10 +307,10 @@ void trace_step(const char* step) {
 // --trace-records: a line for every name committed into a ranking.
 void trace_record(const char* where, s32 index, s32 row, const char* name, s32 value) {
     if (index >= 0)
-        std::printf("kovir: tick %u record %s %d %d %s %d\n", game_tick_counter, where, index, row,
+        std::printf("kovir: tick %u record %s %d %d %s %d\n", run_tick, where, index, row,
                     ee_printable(name).c_str(), value);
     else
-        std::printf("kovir: tick %u record %s %d %s %d\n", game_tick_counter, where, row,
+        std::printf("kovir: tick %u record %s %d %s %d\n", run_tick, where, row,
                     ee_printable(name).c_str(), value);
 }
 
@@ -341,7 +341,7 @@ void print_status() {
     if (said) return;
     said = true;
     std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
-                game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
+                run_tick, mode_names[main_mode], sub_mode_names[sub_mode]);
     std::fflush(stdout);
 }
 
