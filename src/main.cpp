@@ -30,6 +30,7 @@
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
 #include "platform/host/host_stop_signal.h"
+#include "platform/host/host_stdout.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
 #include "platform/pad/pad_host.h"
@@ -357,10 +358,15 @@ void card_in_or_out(bool in) {
 // The save the run owed the card was refused by the card folder.
 bool card_save_failed;
 
-// The exit code of a run that ends: 1 when what it owed (the pacing log,
-// the save owed to the card) could not be written, 128 + the signal when
-// one stopped it, else 0.
+// The exit code of a run that ends: 1 when what it owed (its lines on
+// standard output, the pacing log, the save owed to the card) could not be
+// written, 128 + the signal when one stopped it, else 0.
 int end_code(bool logged) {
+    if (const int lost = host_stdout_error()) {
+        std::fprintf(stderr, "kovir: fatal: cannot write the standard output: %s\n",
+                     std::strerror(lost));
+        return 1;
+    }
     if (!logged || card_save_failed) return 1;
     const int signal = host_stop_signal();
     if (signal == 0) return 0;
@@ -396,6 +402,8 @@ void keep_what_the_card_is_owed() {
 // After every presented frame, from the first one the boot shows. A signal
 // that asks the program to stop counts as a request to close the window.
 void check_frame() {
+    if (const int lost = host_stdout_error())
+        ee_fatal("cannot write the standard output: %s", std::strerror(lost));
     for (u32 n = host_video_take_card_key(); n > 0; --n) card_in_or_out(!mc_lib_card_in(0));
     if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
@@ -664,6 +672,9 @@ int main(int argc, char** argv) {
     // blocks, split anywhere, at the buffer's fill and the run's end).
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
+    // A line that cannot be written (a full disk, a file size limit) ends
+    // the run at the next frame, as a shot that cannot be written does.
+    host_stdout_watch();
     host_memory_setup();
     // A write past the file size limit (ulimit -f) fails as one to a full
     // disk does, and is said as that, rather than killing the run.

@@ -237,6 +237,34 @@ TEST(TraceOutputEndToEnd, ARunWhoseOutputNobodyReadsStillEndsWhole) {
     EXPECT_EQ(size_t(data), audio.bytes.size() - 44) << "the WAV's header does not count its bytes";
 }
 
+// Output that cannot be written, unlike output nobody reads, is a failure:
+// the trace sent to a full device, or to a file past a size limit (as on a
+// small file system), ends the run at the next frame as a shot that cannot
+// be written does, with one line on standard error naming the reason and
+// exit code 1, rather than running on with its lines lost.
+TEST(TraceOutputEndToEnd, OutputLostToAFullDiskEndsTheRunWithItsReason) {
+    test_support::temp_dir dir;
+    const struct {
+        std::string prefix, out, reason;
+    } rows[] = {
+        {"", "/dev/full", "No space left on device"},
+        {"ulimit -f 64;", (dir / "trace.txt").string(), "File too large"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.out);
+        // Standard error to the test, standard output to the full place.
+        const e2e::run_result r = e2e::run_shell(
+            row.prefix + " exec " KOVIR_BINARY " --disc " KOVIR_DEMO_DISC
+                         " --headless --no-card --seed 7 --frames 3000 --trace-text --trace-modes "
+                         "2>&1 >" + row.out);
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        const std::string line = "kovir: fatal: cannot write the standard output: " + row.reason;
+        EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cannot write the standard output"), r.output.rfind("cannot write the standard output"))
+            << r.output;
+    }
+}
+
 // The benchmark script runs the benchmarks and two timed runs of the game.
 // Stand-ins in a build folder of the test's own note the home each saw (the
 // benchmark leaves a file there, as a cache would) and run the real game for
