@@ -523,15 +523,19 @@ bool shot_wanted(u32 frame) {
 // "N" or "A-B" (A <= B), each a frame number 0 to 4294967295.
 // --trace-text: every line of text and every character laid out in the
 // frames written (all frames without --shot-frames), numbered within the
-// frame, so that a test can find each letter in the picture.
+// frame, so that a test can find each letter in the picture. A frame's
+// drawing goes to the GS as the next frame begins and is shown at that
+// frame's end: what is laid out while picture N is shown lands in picture
+// N + 1, the number it is traced under (the same as its PNG's).
 u32 text_trace_line = 0;
 u32 text_trace_frame = ~0u;
 bool text_trace_frame_wanted() {
-    const u32 frame = gs_present_frame_count();
+    const u32 frame = gs_present_frame_count() + 1;
     if (frame != text_trace_frame) {
         text_trace_frame = frame;
         text_trace_line = 0;
     }
+    if (frames_wanted != 0 && frame >= frames_wanted) return false; // never shown
     return shot_ranges.empty() || shot_wanted(frame);
 }
 void trace_text_line(f32 left, f32 top, f32 width, const char* line) {
