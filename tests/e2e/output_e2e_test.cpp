@@ -256,13 +256,16 @@ TEST(TraceOutputEndToEnd, OutputLostToAFullDiskEndsTheRunWithItsReason) {
         SCOPED_TRACE(row.out);
         // Standard error to the test, standard output to the full place.
         const e2e::run_result r = e2e::run_shell(
-            row.prefix + " exec " KOVIR_BINARY " --disc " KOVIR_DEMO_DISC
-                         " --headless --no-card --seed 7 --frames 3000 --trace-text --trace-modes "
-                         "2>&1 >" + row.out);
+            row.prefix +
+            " exec " KOVIR_BINARY " --disc " KOVIR_DEMO_DISC
+            " --headless --no-card --seed 7 --frames 3000 --trace-text --trace-modes "
+            "2>&1 >" +
+            row.out);
         EXPECT_EQ(r.exit_code, 1) << r.output;
         const std::string line = "kovir: fatal: cannot write the standard output: " + row.reason;
         EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << r.output;
-        EXPECT_EQ(r.output.find("cannot write the standard output"), r.output.rfind("cannot write the standard output"))
+        EXPECT_EQ(r.output.find("cannot write the standard output"),
+                  r.output.rfind("cannot write the standard output"))
             << r.output;
     }
 }
@@ -276,11 +279,13 @@ TEST(TraceOutputEndToEnd, TextIsTracedUnderThePictureItShowsIn) {
     test_support::temp_dir shots;
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 60 --trace-text "
-        "--shot-frames 20-59 --shots " + shots.path().string());
+        "--shot-frames 20-59 --shots " +
+        shots.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const size_t first = r.output.find(" text line ");
     ASSERT_NE(first, std::string::npos) << "no words in the demo's first frames: " << r.output;
-    const unsigned frame = unsigned(std::stoul(r.output.substr(r.output.rfind("frame ", first) + 6)));
+    const unsigned frame =
+        unsigned(std::stoul(r.output.substr(r.output.rfind("frame ", first) + 6)));
     ASSERT_GT(frame, 20u) << "words from the first frame shot: nothing to hold them against";
     const std::vector<ink::line> lines = ink::lines_of(r.output, frame);
     ASSERT_FALSE(lines.empty());
@@ -295,9 +300,9 @@ TEST(TraceOutputEndToEnd, TextIsTracedUnderThePictureItShowsIn) {
             for (int y = int(g.y); y < int(g.y + g.h) && y < int(p.h); ++y)
                 for (int x = int(g.x); x < int(g.x + g.w) && x < int(p.w); ++x)
                     for (int c = 0; c < 3; ++c)
-                        most = std::max(most, std::abs(p.rgba[(size_t(y) * p.w + size_t(x)) * 4 +
-                                                              size_t(c)] -
-                                                       ground[c]));
+                        most = std::max(
+                            most, std::abs(p.rgba[(size_t(y) * p.w + size_t(x)) * 4 + size_t(c)] -
+                                           ground[c]));
         }
         return most;
     };

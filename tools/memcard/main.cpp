@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     CLI::Option* story = app.add_option("--story", worlds, "the story's worlds complete (0-10)")
                              ->transform(decimal(0, 10));
     CLI::Option* entry_list =
-        app.add_option("--entries", entries, "the entries cleared of the next world (its first is 0)")
+        app.add_option("--entries", entries,
+                       "the entries cleared of the next world (its first is 0)")
             ->delimiter(',')
             ->transform(decimal(0, 19));
     int points = 0;
