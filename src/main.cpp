@@ -30,6 +30,7 @@
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
 #include "platform/host/host_stop_signal.h"
+#include "platform/host/host_stdout.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
 #include "platform/pad/pad_host.h"
@@ -148,7 +149,7 @@ struct mode_marks {
 void trace_modes(const char* step) {
     static mode_marks seen;
     if (std::strcmp(step, "event_main") != 0 || !seen.changed()) return;
-    std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
+    std::printf("kovir: tick %u mode %s sub-mode %s\n", run_tick, mode_names[main_mode],
                 sub_mode_names[sub_mode]);
 }
 
@@ -171,18 +172,18 @@ void trace_music() {
         const unsigned long long audio = e->audio_frames;
         if (e->kind == SOUND_REQ_BGM_STAGE)
             std::printf("kovir: tick %u music stage row %u volume %d hold %u audio %llu%s\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        run_tick, e->word, e->volume, e->input, audio,
                         music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM)
             std::printf("kovir: tick %u music cross-fade row %u volume %d over %u audio %llu%s\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        run_tick, e->word, e->volume, e->input, audio,
                         music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_JINGLE)
-            std::printf("kovir: tick %u music jingle row %u audio %llu%s\n", game_tick_counter,
+            std::printf("kovir: tick %u music jingle row %u audio %llu%s\n", run_tick,
                         e->word, audio, music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM_CTRL)
             std::printf("kovir: tick %u music command %u value %d audio %llu%s\n",
-                        game_tick_counter, e->input, s32(e->word), audio,
+                        run_tick, e->input, s32(e->word), audio,
                         e->input == BGM_CTRL_PLAY
                             ? music_file_note(bgm_command_row(e->word & 0xFFFF))
                             : "");
@@ -193,12 +194,12 @@ void trace_music() {
 // --trace-sounds: a line for every request by label, and one for every
 // effect the cue starts with the stereo frames mixed before it.
 void trace_sound_request(u32 label, s32 variant, s32 player) {
-    std::printf("kovir: tick %u sound %u variant %d player %d\n", game_tick_counter, label, variant,
+    std::printf("kovir: tick %u sound %u variant %d player %d\n", run_tick, label, variant,
                 player);
 }
 void trace_sound_start(u64 audio, s32 label, s32 row, s32 effect, s32 volume) {
     std::printf("kovir: tick %u audio %llu start label %d row %d effect %d volume %d\n",
-                game_tick_counter, static_cast<unsigned long long>(audio), label, row, effect,
+                run_tick, static_cast<unsigned long long>(audio), label, row, effect,
                 volume);
 }
 
@@ -212,14 +213,14 @@ void trace_scene_fx() {
     if (records == last_records && effects == last_effects) return;
     last_records = records;
     last_effects = effects;
-    std::printf("kovir: tick %u scene-fx records %d effects %d\n", game_tick_counter, records, effects);
+    std::printf("kovir: tick %u scene-fx records %d effects %d\n", run_tick, records, effects);
 }
 
 // --trace-scene-points: every tick while cut-scene effect records live, the
 // drawing camera and the world points they are anchored at.
 bool trace_scene_points_on = false;
 void trace_scene_point(s32 type, const vec3& p) {
-    std::printf("kovir: tick %u scene-point type %d at %.4f %.4f %.4f\n", game_tick_counter, type, double(p.x),
+    std::printf("kovir: tick %u scene-point type %d at %.4f %.4f %.4f\n", run_tick, type, double(p.x),
                 double(p.y), double(p.z));
 }
 void trace_scene_points() {
@@ -227,25 +228,25 @@ void trace_scene_points() {
     scene_fx_census(&records, &effects);
     if (records == 0) return;
     const camera& c = camera_pool[0];
-    std::printf("kovir: tick %u scene-camera eye %.4f %.4f %.4f look %.4f %.4f %.4f fov %d\n", game_tick_counter,
+    std::printf("kovir: tick %u scene-camera eye %.4f %.4f %.4f look %.4f %.4f %.4f fov %d\n", run_tick,
                 double(c.eye.x), double(c.eye.y), double(c.eye.z), double(c.look.x), double(c.look.y),
                 double(c.look.z), int(c.fov));
     scene_fx_anchor_points(trace_scene_point);
     for (s32 slot = 0; slot < APE_SLOTS; ++slot)
         if (const ape* a = ape_slot_get(slot))
-            std::printf("kovir: tick %u scene-character slot %d at %.4f %.4f %.4f\n", game_tick_counter, slot,
+            std::printf("kovir: tick %u scene-character slot %d at %.4f %.4f %.4f\n", run_tick, slot,
                         double(a->position.x), double(a->position.y), double(a->position.z));
 }
 
 // --trace-rumble: a line at every change of a pad's motors.
 void trace_rumble(int pad, bool small_on, u8 large_speed) {
-    std::printf("kovir: tick %u rumble pad %d small %d large %u\n", game_tick_counter, pad,
+    std::printf("kovir: tick %u rumble pad %d small %d large %u\n", run_tick, pad,
                 small_on ? 1 : 0, unsigned(large_speed));
 }
 
 // --trace-background: a line at every start of a background.
 void trace_background(s32 type, s32 stage, s32 sky) {
-    std::printf("kovir: tick %u background type %d stage %d sky %d\n", game_tick_counter, type,
+    std::printf("kovir: tick %u background type %d stage %d sky %d\n", run_tick, type,
                 stage, sky);
 }
 
@@ -259,7 +260,7 @@ void trace_memory(const char* step) {
     const host_memory_figures m = host_memory_measure();
     std::printf("kovir: tick %u memory resident %lld peak %lld heap %lld used %lld free %lld "
                 "mapped %lld\n",
-                game_tick_counter, static_cast<long long>(m.resident_kb),
+                run_tick, static_cast<long long>(m.resident_kb),
                 static_cast<long long>(m.peak_kb), static_cast<long long>(m.heap_kb),
                 static_cast<long long>(m.heap_used_kb), static_cast<long long>(m.heap_free_kb),
                 static_cast<long long>(m.mapped_kb));
@@ -278,7 +279,7 @@ void trace_info() {
     limit = info.time_limit;
     stage = stage_id;
     std::printf("kovir: tick %u info stage %d flags 0x%x timer %d limit %d bananas %d\n",
-                game_tick_counter, stage, flags, info.timer, limit, info.bananas_left);
+                run_tick, stage, flags, info.timer, limit, info.bananas_left);
 }
 
 // --trace-cameras: every tick, each camera that films (on, with a
@@ -289,7 +290,7 @@ void trace_cameras() {
         const camera& c = camera_pool[i];
         if (camera_status(i) != CAMERA_ON || c.viewport_w <= 0.0f || c.viewport_h <= 0.0f) continue;
         std::printf("kovir: tick %u camera %d mode %d eye %.4f %.4f %.4f look %.4f %.4f %.4f\n",
-                    game_tick_counter, int(i), int(c.mode), double(c.eye.x), double(c.eye.y),
+                    run_tick, int(i), int(c.mode), double(c.eye.x), double(c.eye.y),
                     double(c.eye.z), double(c.look.x), double(c.look.y), double(c.look.z));
     }
 }
@@ -307,10 +308,10 @@ void trace_step(const char* step) {
 // --trace-records: a line for every name committed into a ranking.
 void trace_record(const char* where, s32 index, s32 row, const char* name, s32 value) {
     if (index >= 0)
-        std::printf("kovir: tick %u record %s %d %d %s %d\n", game_tick_counter, where, index, row,
+        std::printf("kovir: tick %u record %s %d %d %s %d\n", run_tick, where, index, row,
                     ee_printable(name).c_str(), value);
     else
-        std::printf("kovir: tick %u record %s %d %s %d\n", game_tick_counter, where, row,
+        std::printf("kovir: tick %u record %s %d %s %d\n", run_tick, where, row,
                     ee_printable(name).c_str(), value);
 }
 
@@ -341,7 +342,7 @@ void print_status() {
     if (said) return;
     said = true;
     std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
-                game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
+                run_tick, mode_names[main_mode], sub_mode_names[sub_mode]);
     std::fflush(stdout);
 }
 
@@ -357,10 +358,15 @@ void card_in_or_out(bool in) {
 // The save the run owed the card was refused by the card folder.
 bool card_save_failed;
 
-// The exit code of a run that ends: 1 when what it owed (the pacing log,
-// the save owed to the card) could not be written, 128 + the signal when
-// one stopped it, else 0.
+// The exit code of a run that ends: 1 when what it owed (its lines on
+// standard output, the pacing log, the save owed to the card) could not be
+// written, 128 + the signal when one stopped it, else 0.
 int end_code(bool logged) {
+    if (const int lost = host_stdout_error()) {
+        std::fprintf(stderr, "kovir: fatal: cannot write the standard output: %s\n",
+                     std::strerror(lost));
+        return 1;
+    }
     if (!logged || card_save_failed) return 1;
     const int signal = host_stop_signal();
     if (signal == 0) return 0;
@@ -396,6 +402,8 @@ void keep_what_the_card_is_owed() {
 // After every presented frame, from the first one the boot shows. A signal
 // that asks the program to stop counts as a request to close the window.
 void check_frame() {
+    if (const int lost = host_stdout_error())
+        ee_fatal("cannot write the standard output: %s", std::strerror(lost));
     for (u32 n = host_video_take_card_key(); n > 0; --n) card_in_or_out(!mc_lib_card_in(0));
     if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
@@ -515,15 +523,19 @@ bool shot_wanted(u32 frame) {
 // "N" or "A-B" (A <= B), each a frame number 0 to 4294967295.
 // --trace-text: every line of text and every character laid out in the
 // frames written (all frames without --shot-frames), numbered within the
-// frame, so that a test can find each letter in the picture.
+// frame, so that a test can find each letter in the picture. A frame's
+// drawing goes to the GS as the next frame begins and is shown at that
+// frame's end: what is laid out while picture N is shown lands in picture
+// N + 1, the number it is traced under (the same as its PNG's).
 u32 text_trace_line = 0;
 u32 text_trace_frame = ~0u;
 bool text_trace_frame_wanted() {
-    const u32 frame = gs_present_frame_count();
+    const u32 frame = gs_present_frame_count() + 1;
     if (frame != text_trace_frame) {
         text_trace_frame = frame;
         text_trace_line = 0;
     }
+    if (frames_wanted != 0 && frame >= frames_wanted) return false; // never shown
     return shot_ranges.empty() || shot_wanted(frame);
 }
 void trace_text_line(f32 left, f32 top, f32 width, const char* line) {
@@ -664,6 +676,9 @@ int main(int argc, char** argv) {
     // blocks, split anywhere, at the buffer's fill and the run's end).
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
+    // A line that cannot be written (a full disk, a file size limit) ends
+    // the run at the next frame, as a shot that cannot be written does.
+    host_stdout_watch();
     host_memory_setup();
     // A write past the file size limit (ulimit -f) fails as one to a full
     // disk does, and is said as that, rather than killing the run.

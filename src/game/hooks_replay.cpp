@@ -23,7 +23,7 @@ void traced_get_ball(s32 slot, replay_ball_frame* out, f32 t) {
     std::memcpy(&bits[0], &t, 4);
     std::memcpy(&bits[1], out->position, 12);
     std::printf("kovir: tick %u replay slot %d position %08x ball %08x %08x %08x\n",
-                game_tick_counter, slot, bits[0], bits[1], bits[2], bits[3]);
+                run_tick, slot, bits[0], bits[1], bits[2], bits[3]);
 }
 
 } // namespace

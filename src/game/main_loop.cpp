@@ -92,8 +92,8 @@ u8 memcard_state[2];
 u16 module_words[2];
 u8 fixed_work_ready;
 
-// Logic ticks since the program started, for the host's pad sources.
-u32 host_tick;
+// Logic ticks begun since the program started.
+u32 ticks_begun;
 
 u16 saved_pressed[PAD_COUNT];
 
@@ -245,7 +245,8 @@ void main_loop_tick() {
     // its player (not from the menu) reads pad 0, and otherwise the pad of
     // the player who chose it.
     if (mode.game_kind == STORY_GAME_KIND && player_pad_map[0] < 0) player_pad_map[0] = 0;
-    pad_host_poll(host_tick++);
+    run_tick = ticks_begun++;
+    pad_host_poll(run_tick);
     pad_read();
     pad_process();
     if (tick_countdown == 1)

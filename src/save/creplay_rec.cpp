@@ -154,7 +154,7 @@ void creplay_record_frame() {
     if (replay_trace) {
         u32 bits[3];
         std::memcpy(bits, creplay_running, sizeof bits);
-        std::printf("kovir: tick %u compact tick %u running %08x %08x %08x\n", game_tick_counter, k,
+        std::printf("kovir: tick %u compact tick %u running %08x %08x %08x\n", run_tick, k,
                     bits[0], bits[1], bits[2]);
     }
 }

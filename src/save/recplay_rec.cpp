@@ -301,7 +301,7 @@ void replay_rec_finish(s32 keep) {
             const replay_block* kept = replay_slot_get(r.slot);
             if (replay_trace && kept)
                 std::printf("kovir: tick %u replay kept slot %d flags %04x frames %d priority %g\n",
-                            game_tick_counter, r.slot, kept->flags, kept->count,
+                            run_tick, r.slot, kept->flags, kept->count,
                             f64(kept->demo_priority));
         }
         if (b) r.state = 0;

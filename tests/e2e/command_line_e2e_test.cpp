@@ -714,6 +714,8 @@ TEST(CommandLineEndToEnd, TheReadmesExitCodesAreThoseRunsEndWith) {
          DISC + " --no-card --frames 3 --hold", offscreen, SIGTERM},
         {"stops the run with exit code 1, naming the file and the reason", 1,
          DISC + " --headless --frames 2 --shots /proc"},
+        {"stops the run at the next frame with exit code 1 and one line naming the reason", 1,
+         DISC + " --headless --no-card --frames 5 --trace-modes >/dev/full"},
         {"A WAV that cannot be written stops the run with exit code 1", 1,
          DISC + " --headless --no-card --frames 2 --audio-out /proc/kovir.wav"},
         {"naming the option (exit code 105)", 105, DISC + " --headless --frames 0x10"},

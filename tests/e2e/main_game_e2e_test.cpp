@@ -419,7 +419,9 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
 
 // Start while rolling holds the game; Start again continues it. The held
 // picture stands still beside the menu, and the game loses no time and
-// gains none: the goal comes at the same game tick as without the pause.
+// gains none: the goal comes at the same game tick as without the pause,
+// which on the run's clock (the trace's) is later by the ticks held, from
+// the tick the first Start is seen to the one the second is.
 TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     constexpr int HOLD_FRAMES[] = {frame_after_demo(417 + TITLE), frame_after_demo(437 + TITLE)};
     const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
@@ -435,7 +437,8 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
 
     const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
     ASSERT_GT(goal, unsigned(after_demo(408 + TITLE))) << plain.result.output;
-    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
+    constexpr unsigned HELD_TICKS = (448 - 408) + 1;
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal + HELD_TICKS) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
 
     // Two frames of the hold (host ticks 518 and 538) left of the menu's

@@ -4,8 +4,10 @@
 // whatever they run out of the home folder.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_text_ink.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -235,6 +237,84 @@ TEST(TraceOutputEndToEnd, ARunWhoseOutputNobodyReadsStillEndsWhole) {
     const u32 data = u32(b[40]) | u32(b[41]) << 8 | u32(b[42]) << 16 | u32(b[43]) << 24;
     EXPECT_GT(audio.frames(), 0u);
     EXPECT_EQ(size_t(data), audio.bytes.size() - 44) << "the WAV's header does not count its bytes";
+}
+
+// Output that cannot be written, unlike output nobody reads, is a failure:
+// the trace sent to a full device, or to a file past a size limit (as on a
+// small file system), ends the run at the next frame as a shot that cannot
+// be written does, with one line on standard error naming the reason and
+// exit code 1, rather than running on with its lines lost.
+TEST(TraceOutputEndToEnd, OutputLostToAFullDiskEndsTheRunWithItsReason) {
+    test_support::temp_dir dir;
+    const struct {
+        std::string prefix, out, reason;
+    } rows[] = {
+        {"", "/dev/full", "No space left on device"},
+        {"ulimit -f 64;", (dir / "trace.txt").string(), "File too large"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.out);
+        // Standard error to the test, standard output to the full place.
+        const e2e::run_result r = e2e::run_shell(
+            row.prefix +
+            " exec " KOVIR_BINARY " --disc " KOVIR_DEMO_DISC
+            " --headless --no-card --seed 7 --frames 3000 --trace-text --trace-modes "
+            "2>&1 >" +
+            row.out);
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        const std::string line = "kovir: fatal: cannot write the standard output: " + row.reason;
+        EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cannot write the standard output"),
+                  r.output.rfind("cannot write the standard output"))
+            << r.output;
+    }
+}
+
+// A --trace-text line is numbered as the PNG it shows in: the attract
+// demo's first words are traced under the first frame whose picture holds
+// their ink, and the picture one before holds none of it (a frame's drawing
+// reaches the screen a frame after it is laid out).
+TEST(TraceOutputEndToEnd, TextIsTracedUnderThePictureItShowsIn) {
+    namespace ink = e2e::text_ink;
+    test_support::temp_dir shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 60 --trace-text "
+        "--shot-frames 20-59 --shots " +
+        shots.path().string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const size_t first = r.output.find(" text line ");
+    ASSERT_NE(first, std::string::npos) << "no words in the demo's first frames: " << r.output;
+    const unsigned frame =
+        unsigned(std::stoul(r.output.substr(r.output.rfind("frame ", first) + 6)));
+    ASSERT_GT(frame, 20u) << "words from the first frame shot: nothing to hold them against";
+    const std::vector<ink::line> lines = ink::lines_of(r.output, frame);
+    ASSERT_FALSE(lines.empty());
+    const ink::picture shown = ink::picture_of(shots.path().string(), frame);
+    const ink::picture before = ink::picture_of(shots.path().string(), frame - 1);
+    // How far the pixels of a line's cells stray from their first: plain
+    // ground shows no words.
+    auto spread = [](const ink::picture& p, const ink::line& l) {
+        int most = 0;
+        for (const ink::glyph& g : l.glyphs) {
+            const unsigned char* ground = &p.rgba[(size_t(g.y) * p.w + size_t(g.x)) * 4];
+            for (int y = int(g.y); y < int(g.y + g.h) && y < int(p.h); ++y)
+                for (int x = int(g.x); x < int(g.x + g.w) && x < int(p.w); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        most = std::max(
+                            most, std::abs(p.rgba[(size_t(y) * p.w + size_t(x)) * 4 + size_t(c)] -
+                                           ground[c]));
+        }
+        return most;
+    };
+    EXPECT_EQ(ink::joined(ink::faults(shown, lines)), "") << "frame " << frame;
+    for (const ink::line& l : lines) {
+        SCOPED_TRACE(l.text);
+        EXPECT_FALSE(ink::line_ink(shown, l).empty()) << "frame " << frame;
+        EXPECT_GT(spread(shown, l), 48) << "frame " << frame;
+        EXPECT_LT(spread(before, l), 16) << "frame " << frame - 1;
+    }
+    // Nothing is traced under a frame the run never shows.
+    EXPECT_EQ(r.output.find("kovir: frame 60 "), std::string::npos);
 }
 
 // The benchmark script runs the benchmarks and two timed runs of the game.

@@ -149,8 +149,8 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // The modes: each game is one INIT, tennis back to the menu after its
-    // whole match (the trace's ticks stand still while the game is held),
-    // baseball left for the selection mode before its match ended.
+    // whole match (the trace's ticks, the run's, count the pause's hold
+    // too), baseball left for the selection mode before its match ended.
     std::vector<mode_change> steps;
     for (const mode_change& c : e2e::trace_of(r.output))
         if (c.sub_mode == "SMD_MINI_TENNIS_INIT" || !steps.empty()) steps.push_back(c);
@@ -162,7 +162,9 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     for (size_t i = 0; i < expect.size(); ++i)
         EXPECT_EQ(steps[i].sub_mode, expect[i]) << i;
     EXPECT_EQ(steps[4].main_mode, "MD_SEL");
-    EXPECT_EQ(steps[0].tick, unsigned(BT_TICK_TENNIS));
+    // The match's INIT is said from its first tick, the one after the link:
+    // the game runs its ticks inside the tick that linked it.
+    EXPECT_EQ(steps[0].tick, unsigned(BT_TICK_TENNIS) + 1);
     EXPECT_GE(steps[1].tick - steps[0].tick, 1750u); // 35 seconds of play
     EXPECT_LT(steps[4].tick - steps[3].tick, 1200u);
 
@@ -416,8 +418,10 @@ bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const cha
         script + " --audio-out " + wav +
         (frames_asked.empty() ? "" : " --shots " + h.shots + " --shot-frames " + frames_asked));
     EXPECT_EQ(r.exit_code, 0) << r.output;
+    // The INIT is said from the match's first tick: the game runs its ticks
+    // inside the tick that linked it.
     for (const mode_change& c : e2e::trace_of(r.output))
-        if (c.sub_mode == init && h.match == 0) h.match = int(c.tick) + 1;
+        if (c.sub_mode == init && h.match == 0) h.match = int(c.tick);
     EXPECT_EQ(h.match, BT_MATCH_TICK) << r.output;
     h.audio = e2e::read_wav(wav);
     return h;

@@ -19,11 +19,11 @@
 namespace {
 
 // The road: the selection menu, three downs and A to the party games, A on
-// the race (which starts at 485 and plays from frame 253), Start at 545
+// the race (which starts at 485 and plays from frame 254), Start at 545
 // pauses it, A at 564 continues.
 constexpr int PAUSE_TICK = 545;
 constexpr int CONTINUE_TICK = 564;
-constexpr int FIRST_FRAME = 253;
+constexpr int FIRST_FRAME = 254;
 constexpr int LAST_FRAME = 300;
 constexpr int PLAY_FRAME = 270;
 
@@ -133,11 +133,13 @@ TEST(PartyRaceScreenEndToEnd, TheRaceShowsItsNameAndARunningClockAndHoldsUnderTh
     EXPECT_LT(after_pause - before_pause, 500);
     const int held = paused_frames.back();
     auto grey = [](u8 red, u8 g, u8 b) { return red > 60 && g > 60 && b > 60; };
-    // The clock's lower half stays below the menu as it slides down.
+    // The clock stays below the menu as it slides down, and stands still
+    // from the first picture held to the one before the last (in the last
+    // the menu's frame reaches the clock's top).
     EXPECT_GT(e2e::count_pixels(s, held, 330, 226, 500, 246, grey), 50) << "the clock under it";
-    EXPECT_EQ(
-        e2e::changed_pixels(s, paused_frames[paused_frames.size() - 3], held, {330, 226, 500, 246}),
-        0);
+    EXPECT_EQ(e2e::changed_pixels(s, paused_frames.front(), paused_frames[paused_frames.size() - 2],
+                                  {330, 226, 500, 246}),
+              0);
 }
 
 // The name in each language, as the text engine lays it out (the Japanese

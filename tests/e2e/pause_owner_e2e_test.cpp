@@ -93,14 +93,15 @@ TEST(PauseOwnerEndToEnd, AJoinedPadOutBeforeTheFloorHoldsTheGameUntilItsOwnerIsB
     EXPECT_GT(menu_lit_item(r.shots, held), 150);
     EXPECT_EQ(menu_owner_face(r.shots, held), face::second);
     EXPECT_EQ(menu_owner_face(r.shots, continued), face::none);
-    // The game stood while held: the run ends with its own clock that far
-    // behind the script's (frame n is drawn after script tick 2n - 23).
+    // The game's own clock stood while held, but the closing line says
+    // where the run is: the script's tick (frame n is drawn after script
+    // tick 2n - 23), the hold's ticks counted.
     const size_t at = r.result.output.rfind("kovir: frames ");
     ASSERT_NE(at, std::string::npos) << r.result.output;
     unsigned frames = 0, ticks = 0;
     ASSERT_EQ(
         std::sscanf(r.result.output.c_str() + at, "kovir: frames %u ticks %u", &frames, &ticks), 2);
-    EXPECT_LT(ticks + 150, 2 * frames - 23) << r.result.output.substr(at);
+    EXPECT_EQ(ticks, 2 * frames - 23) << r.result.output.substr(at);
 }
 
 } // namespace

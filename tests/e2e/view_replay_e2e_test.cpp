@@ -304,10 +304,13 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
         EXPECT_GT(lit_item(r.shots, frame_of(pause + 50)), 150);
         const std::vector<unsigned> readies = ticks_of(r.trace, "SMD_GAME_READY_INIT");
         ASSERT_EQ(readies.size(), 2u) << r.result.output;
-        // The trace counts the game's own ticks, which stand under the menu:
-        // the replay ran its whole length around the pause.
-        EXPECT_GE(readies[1] + 4, SECOND_READY_TICK);
-        EXPECT_LE(readies[1], SECOND_READY_TICK + 4);
+        // The trace counts the run's ticks, which go on under the menu while
+        // the game's own stand: the replay ran its whole length around the
+        // pause, and the next floor comes the ticks held later (from the
+        // tick the first Start is seen to the one the second is).
+        constexpr unsigned HELD_TICKS = 100 + 1;
+        EXPECT_GE(readies[1] + 4, SECOND_READY_TICK + HELD_TICKS);
+        EXPECT_LE(readies[1], SECOND_READY_TICK + HELD_TICKS + 4);
     }
 }
 

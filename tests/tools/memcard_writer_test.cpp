@@ -5,16 +5,23 @@
 #include "memcard/memcard_story.h"
 #include "memcard/memcard_writer.h"
 #include "mkdisc/mkdisc.h"
+#include "modules/maingame/maingame.h"
+#include "platform/host/host_card_files.h"
 #include "platform/memcard/mc_lib.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
+#include "stage/course.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sys/wait.h>
 
 namespace {
 
@@ -166,6 +173,115 @@ TEST_F(CardWriter, ForeignFilesStayAndAreNotListed) {
     mc_lib_unmount_all();
     EXPECT_TRUE(fs::exists(root / "card0" / "notes.txt"));
     EXPECT_TRUE(fs::is_symlink(root / "card0" / dir / "link"));
+}
+
+// kovir-memcard's command line, run through the shell as a road's "# card:"
+// line runs it (after prefix, for example "ulimit -f 0;"): its exit code and
+// what it said.
+struct tool_run {
+    int code = -1;
+    std::string said;
+};
+tool_run memcard_tool(const std::string& args, const std::string& prefix = "") {
+    tool_run run;
+    FILE* p = popen((prefix + " exec " KOVIR_MEMCARD " " + args + " 2>&1").c_str(), "r");
+    if (!p) return run;
+    std::array<char, 512> buf;
+    while (fgets(buf.data(), buf.size(), p))
+        run.said += buf.data();
+    const int status = pclose(p);
+    if (status != -1 && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    return run;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Its numbers are decimal, as the game's command line reads them: leading
+// zeros are no octal, and the card holds what was asked.
+TEST_F(CardWriter, TheCommandLinesNumbersAreDecimal) {
+    const struct {
+        const char* args;
+        int points, bananas; // bananas -1: no Ultimate run saved
+    } rows[] = {
+        {"--points 00042", 42, -1},
+        {"--story 01 --entries 00,010 --points 09000", 9000, -1},
+        {"--ultimate-bananas 010", 0, 10},
+        {"--ultimate-bananas 099", 0, 99},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        fs::remove_all(root / "card0");
+        const tool_run run = memcard_tool(quoted(root.path()) + " " + row.args);
+        ASSERT_EQ(run.code, 0) << run.said;
+        mount();
+        const std::string dir = mc_file_table[MC_KIND_SYSTEM].dir;
+        const std::vector<u8> data = read(dir + "/" + dir, mc_card_size(SYSDATA_SIZE));
+        ASSERT_EQ(data.size(), mc_card_size(SYSDATA_SIZE));
+        std::memcpy(sysdata, data.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+        otakara_load_copy();
+        EXPECT_EQ(otakara_points(), row.points);
+        otakara_init();
+        if (row.bananas >= 0) {
+            const std::string run_dir = mc_file_table[MC_KIND_ULTIMATE].dir;
+            const u32 size = mc_card_size(MAINGAME_ULTIMATE_BYTES);
+            const std::vector<u8> saved = read(run_dir + "/" + run_dir, size);
+            ASSERT_EQ(saved.size(), size);
+            const ultimate_run_record keep = ultimate_record;
+            ASSERT_TRUE(maingame_ultimate_unpack(saved.data() + MC_HEADER_SIZE,
+                                                 MAINGAME_ULTIMATE_BYTES));
+            EXPECT_EQ(ultimate_record.bananas, u32(row.bananas));
+            ultimate_record = keep;
+        }
+        mc_lib_unmount_all();
+    }
+}
+
+// What it cannot do it refuses, saying why on one line that names what was
+// in the way (a name's control bytes shown as \xNN, never sent to the
+// terminal), and leaves the card folder without a card marker written:
+// options it would have dropped, a number that is no decimal, a card0 that
+// is no folder, a write the host refuses, and a card a game holds (its next
+// save would undo the card written).
+TEST_F(CardWriter, TheCommandLineRefusesWhatItCannotWriteAndSaysWhy) {
+    const fs::path odd = root / "odd\x1b[2Jname";
+    fs::create_directories(odd);
+    std::ofstream(odd / "card0") << "not a card";
+    const fs::path held = root / "held";
+    fs::create_directories(held / "card0");
+    const int lock = host_card_lock((held / "card0").string());
+    ASSERT_GE(lock, 0);
+    const struct {
+        std::string args, prefix, said;
+    } rows[] = {
+        {"--ultimate-bananas 5 --points 9000", "", "--points excludes --ultimate-bananas"},
+        {"--ultimate-bananas 5 --story 2", "", "--story excludes --ultimate-bananas"},
+        {"--entries 1 --ultimate-bananas 5", "", "excludes"},
+        {"--points 0x10", "", "0x10 is hexadecimal"},
+        {"--points 100000", "", "not in range 0 to 99999"},
+        {"", "ulimit -f 0;", "/card0/.kovir-card: File too large"},
+        {quoted(odd), "", "odd\\x1b[2Jname/card0 is a plain file, not a plain folder"},
+        {quoted(odd / "card0" / "under"), "", "odd\\x1b[2Jname/card0/under: "},
+        {quoted(held), "", "held/card0 is in use by a running kovir"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        fs::remove_all(root / "card0");
+        const bool names_cards = !row.args.empty() && row.args[0] == '\'';
+        const tool_run run =
+            memcard_tool((names_cards ? "" : quoted(root.path()) + " ") + row.args, row.prefix);
+        EXPECT_NE(run.code, 0) << run.said;
+        EXPECT_NE(run.said.find(row.said), std::string::npos) << run.said;
+        EXPECT_EQ(run.said.find('\x1b'), std::string::npos) << run.said;
+        EXPECT_FALSE(fs::exists(root / "card0" / ".kovir-card"));
+        EXPECT_FALSE(fs::exists(held / "card0" / ".kovir-card"));
+    }
+    host_card_unlock(lock);
+    // The game gone, the same card is written.
+    const tool_run run = memcard_tool(quoted(held) + " --points 7");
+    EXPECT_EQ(run.code, 0) << run.said;
+    EXPECT_TRUE(fs::exists(held / "card0" / ".kovir-card"));
 }
 
 TEST(DemoDiscIcons, TheIconFilesHaveTheSizesTheScansExpect) {

@@ -4,11 +4,41 @@
 // Ultimate run saved on its way.
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
+#include "platform/host/host_card_files.h"
+#include "platform/host/host_number.h"
+#include "platform/stop/ee_printable.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+namespace {
+
+// A whole number read as the game's command line reads its numbers: decimal,
+// leading zeros and all ("010" is ten), never octal or hexadecimal as
+// CLI11's own reader would take it. The text goes on as the plain decimal it
+// reads as.
+CLI::Validator decimal(u64 min, u64 max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            u64 value = 0;
+            std::string wrong = host_number_read(text, min, max, &value);
+            if (wrong.empty()) text = std::to_string(value);
+            return wrong;
+        },
+        "");
+}
+
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "kovir-memcard: %s\n", ee_printable(why).c_str());
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes a kovir memory card holding the game's save with a story under way."};
@@ -17,31 +47,61 @@ int main(int argc, char** argv) {
     std::vector<int> entries;
     app.add_option("cards", cards, "the folder the game's --card takes (its card0 is written)")
         ->required();
-    app.add_option("--story", worlds, "the story's worlds complete (0-10)")
-        ->check(CLI::Range(0, 10));
-    app.add_option("--entries", entries, "the entries cleared of the next world (its first is 0)")
-        ->delimiter(',')
-        ->check(CLI::Range(0, 19));
+    CLI::Option* story = app.add_option("--story", worlds, "the story's worlds complete (0-10)")
+                             ->transform(decimal(0, 10));
+    CLI::Option* entry_list =
+        app.add_option("--entries", entries,
+                       "the entries cleared of the next world (its first is 0)")
+            ->delimiter(',')
+            ->transform(decimal(0, 19));
     int points = 0;
-    app.add_option("--points", points, "the play points held (0-99999)")
-        ->check(CLI::Range(0, 99999));
+    CLI::Option* points_option =
+        app.add_option("--points", points, "the play points held (0-99999)")
+            ->transform(decimal(0, 99999));
     int ultimate_bananas = -1;
     app.add_option("--ultimate-bananas", ultimate_bananas,
                    "instead of a story: the three courses cleared and an Ultimate run saved "
-                   "after its first section, with this many bananas (0-99)")
-        ->check(CLI::Range(0, 99));
+                   "after its first section, with this many bananas (0-99); it cannot be given "
+                   "with --story, --entries or --points")
+        ->transform(decimal(0, 99))
+        ->excludes(story)
+        ->excludes(entry_list)
+        ->excludes(points_option);
     CLI11_PARSE(app, argc, argv);
+    // A write past a file size limit (ulimit -f) fails, and is said as a
+    // full disk's is, rather than killing the writer with no word.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // The card folder is made as the game makes it, and held by the lock a
+    // running game holds on it: a game playing on the card keeps its own
+    // picture of it and its next save would undo what is written here.
+    const std::string card = (std::filesystem::path(cards) / "card0").string();
+    std::error_code made;
+    std::filesystem::create_directories(cards, made);
+    std::error_code looked;
+    if (!std::filesystem::is_directory(cards, looked))
+        return refuse(host_card_exists(cards)
+                          ? cards + " is " + host_card_what(cards) + ", not a folder"
+                          : "cannot make " + cards + ": " + made.message());
+    if (int e = host_card_mkdir(card)) {
+        if (e == ENOTDIR && host_card_exists(card))
+            return refuse(card + " is " + host_card_what(card) + ", not a plain folder");
+        return refuse("cannot make " + card + ": " + std::strerror(e));
+    }
+    const int lock = host_card_lock(card);
+    if (lock < 0) {
+        if (errno == EWOULDBLOCK)
+            return refuse(card + " is in use by a running kovir, whose next save would undo what "
+                                 "is written; nothing is written: close the game first");
+        return refuse("cannot lock " + card + ": " + std::strerror(errno));
+    }
 
     // The save image is gathered from the records as the game gathers it.
     game_hooks_install();
     std::string why;
-    const std::string card = (std::filesystem::path(cards) / "card0").string();
     const bool written = ultimate_bananas >= 0
                              ? memcard_write_ultimate_card(card, ultimate_bananas, &why)
                              : memcard_write_story_card(card, worlds, entries, &why, points);
-    if (!written) {
-        std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
-        return 1;
-    }
-    return 0;
+    host_card_unlock(lock);
+    return written ? 0 : refuse(why);
 }

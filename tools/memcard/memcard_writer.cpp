@@ -2,22 +2,38 @@
 
 #include "save/mc_files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The whole file or false, with why naming the file and the host's reason;
+// a file that could not be written whole is removed, so that no part of one
+// passes for the card's own.
 bool write_bytes(const fs::path& path, const std::vector<u8>& bytes, std::string* why) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        if (why) *why = "cannot write " + path.string();
+    auto failed = [&](int e, bool made) {
+        if (made) ::unlink(path.c_str());
+        if (why) *why = "cannot write " + path.string() + ": " + std::strerror(e);
         return false;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failed(errno, false);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return failed(e, true);
+        }
+        done += size_t(n);
     }
+    if (::close(fd) != 0) return failed(errno, true);
     return true;
 }
 
@@ -149,6 +165,10 @@ bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatte
                         std::string* why) {
     std::error_code ec;
     fs::create_directories(card_dir, ec);
+    if (ec) {
+        if (why) *why = "cannot make " + card_dir + ": " + ec.message();
+        return false;
+    }
     const std::string text = "kovir-card\nformatted " + std::string(formatted ? "1" : "0") +
                              "\nclusters " + std::to_string(clusters) + "\n";
     return write_bytes(fs::path(card_dir) / ".kovir-card",

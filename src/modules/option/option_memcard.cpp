@@ -24,7 +24,7 @@ s32 step;
 // The card's own trace (--trace-card) carries the screen's results.
 void trace(const char* what, bool done) {
     if (memcard_trace.end == nullptr) return;
-    std::printf("kovir: tick %u options card %s %s result %d\n", game_tick_counter, what,
+    std::printf("kovir: tick %u options card %s %s result %d\n", run_tick, what,
                 done ? "done" : "not done", memcard_result_code());
 }
 

@@ -68,14 +68,14 @@ void listing_done() {
     w().listed = 1;
     w().step = OPTION_REPLAY_PICKING;
     if (!tracing()) return;
-    std::printf("kovir: tick %u replay menu lists %d\n", game_tick_counter, count);
+    std::printf("kovir: tick %u replay menu lists %d\n", run_tick, count);
     for (s32 i = 0; i < count; ++i) {
         const mc_replay_list_record& rec = w().records[i];
         // The key and the folder's name are the card's bytes, checked by no
         // more than a CRC: shown escaped, they cannot steer the terminal.
         const std::string key(rec.key, strnlen(rec.key, sizeof rec.key));
         std::printf("kovir: tick %u replay menu record %d key %s size %u dir %s damaged %u\n",
-                    game_tick_counter, i, ee_printable(key).c_str(), rec.size,
+                    run_tick, i, ee_printable(key).c_str(), rec.size,
                     shown_dir(rec).c_str(), unsigned(rec.damaged));
     }
 }
@@ -133,7 +133,7 @@ void loading_done() {
     }
     free_load_buffer();
     if (tracing())
-        std::printf("kovir: tick %u replay menu load %s read %d loaded %d\n", game_tick_counter,
+        std::printf("kovir: tick %u replay menu load %s read %d loaded %d\n", run_tick,
                     shown_dir(rec).c_str(), read ? 1 : 0, loaded);
     if (!read) {
         // The job's own screens have told what went wrong; the list may be stale.
@@ -248,7 +248,7 @@ void option_replay_main() {
     case OPTION_REPLAY_DELETING:
         if (!memcard_is_busy()) {
             if (tracing())
-                std::printf("kovir: tick %u replay menu delete %s result %d\n", game_tick_counter,
+                std::printf("kovir: tick %u replay menu delete %s result %d\n", run_tick,
                             shown_dir(w().records[w().cursor]).c_str(), memcard_result_code());
             start_listing();
         }
