@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,24 @@ TEST(ShapeFieldEndToEnd, TheFieldHoldsTheBallAndCarriesItToTheGoal) {
         EXPECT_TRUE(e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT").empty()) << r.output;
         EXPECT_EQ(!e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT").empty(), c.goal) << r.output;
     }
+}
+
+// The field's light cells show the picture of its pack's texture file, a
+// coral ring on cream, each cell once: lit as the field is, the ring's red
+// is what stands out from the dark blue cells and from the cells' own
+// colour without the picture.
+TEST(ShapeFieldEndToEnd, TheLightCellsShowThePacksPicture) {
+    test_support::temp_dir dir;
+    const std::string shots = (dir.path() / "shots").string();
+    std::filesystem::create_directories(shots);
+    constexpr int frame = 290;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " + std::to_string(frame + 2) +
+        " --stage 892 --shots " + shots + " --shot-frames " + std::to_string(frame));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto ring_red = [](u8 red, u8 green, u8 blue) { return red > 60 && red > 2 * green && red > 2 * blue; };
+    // The field ahead of the ball, left of the minimap.
+    EXPECT_GE(e2e::count_pixels(shots, frame, 0, 150, 480, 400, ring_red), 5000);
 }
 
 // The ball's height at every compact tick of [from, to) (--trace-replay:

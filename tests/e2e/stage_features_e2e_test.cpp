@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,6 +353,51 @@ TEST(StageFeaturesEndToEnd, TheWorldFloorsBumperShowsBesideTheStart) {
         EXPECT_GT(e2e::count_pixels(r.shots, 190, 480, 270, 620, 370, f.look), 800);
         EXPECT_LT(e2e::count_pixels(r.shots, 190, 20, 270, 160, 370, f.look), 50);
     }
+}
+
+// Standard error of a run of `stage` under the pads of `pads`, shots of
+// `frames` into `shots`.
+e2e::run_result stage_errors(const test_support::temp_dir& dir, int stage, const std::string& pads,
+                             int last_frame, const std::string& shots = "", const std::string& frames = "") {
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const std::string shooting = shots.empty() ? "" : " --shots " + shots + " --shot-frames " + frames;
+    return e2e::run_shell("KOVIR_GS_THREADS=1 exec " + std::string(KOVIR_BINARY) + " --disc " KOVIR_DEMO_DISC
+                          " --headless --no-card --seed 1 --frames " + std::to_string(last_frame) +
+                          " --stage " + std::to_string(stage) + " --input " + script + shooting +
+                          " 2>&1 >/dev/null");
+}
+
+// The jungle's bumper on the Expert course's floor: rolled into, it swells
+// and a golden bloom rises out of its top for a moment, a model of the
+// jungle's set that the disc carries; the floor asks for nothing the disc
+// lacks, so standard error stays empty. So does a storm floor's, whose
+// bumpers flicker with the storm's own frames.
+TEST(StageFeaturesEndToEnd, TheWorldBumpersFindTheirExtrasOnTheDisc) {
+    test_support::temp_dir dir;
+    const std::string shots = (dir.path() / "shots").string();
+    std::filesystem::create_directories(shots);
+    constexpr int before = 392, struck_from = 396, struck_to = 412;
+    std::string frames = std::to_string(before);
+    for (int f = struck_from; f <= struck_to; f += 2)
+        frames += "," + std::to_string(f);
+    const e2e::run_result jungle = stage_errors(dir, STAGE_WORLD_BUMPER_FLOOR_ID, "0 0\n10 0 lx=80 ly=-90\n",
+                                                struck_to + 2, shots, frames);
+    EXPECT_EQ(jungle.exit_code, 0);
+    EXPECT_EQ(jungle.output, "");
+    const auto golden = [](u8 red, u8 green, u8 blue) {
+        return red > 230 && green > 150 && green < 225 && blue < 60 && red > green + 25;
+    };
+    // Round the ball and the bumper beside it.
+    constexpr e2e::frame_region near = {200, 200, 460, 330};
+    EXPECT_LT(e2e::count_pixels(shots, before, near.x0, near.y0, near.x1, near.y1, golden), 20);
+    int most = 0;
+    for (int f = struck_from; f <= struck_to; f += 2)
+        most = std::max(most, e2e::count_pixels(shots, f, near.x0, near.y0, near.x1, near.y1, golden));
+    EXPECT_GE(most, 300);
+
+    const e2e::run_result storm = stage_errors(dir, 760, "0 0\n", 250);
+    EXPECT_EQ(storm.exit_code, 0);
+    EXPECT_EQ(storm.output, "");
 }
 
 } // namespace

@@ -591,5 +591,35 @@ TEST(StoryWorldsEndToEnd, TheSecondWorldsScenePlaysWithItsLinesAndNoComplaint) {
         << out;
 }
 
+// The sixth world opens on the soccer ground (stage 101): spectators stand
+// either side of the way ahead, guest apes in the front rows and far
+// figures behind them, in brown where the world's backdrop and the floor
+// have none.
+TEST(StoryWorldsEndToEnd, TheSixthWorldsFirstFloorHasSpectatorsInItsStands) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 5, {}, &why)) << why;
+    const std::filesystem::path shots = dir.path() / "shots";
+    std::filesystem::create_directories(shots);
+    const int frame = int(frame_of(LOADED_STORY_PLAY_TICK + 60));
+    const e2e::run_result r =
+        run_on_card(cards, e2e::road::to_the_loaded_story_floor(), unsigned(frame + 2),
+                    " --shots " + shots.string() + " --shot-frames " + std::to_string(frame));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("background type 27 stage 101 sky 0\n"), std::string::npos) << r.output;
+    const auto ape_brown = [](u8 red, u8 green, u8 blue) {
+        return red > 70 && green > 30 && red > green + 20 && green > blue + 5 && blue < 80;
+    };
+    // Left and right of the way, under the heads-up display's top row.
+    for (const e2e::frame_region stand : {e2e::frame_region{0, 130, 200, 240},
+                                          e2e::frame_region{440, 130, 640, 240}}) {
+        SCOPED_TRACE(stand.x0);
+        EXPECT_GE(e2e::count_pixels(shots.string(), frame, stand.x0, stand.y0, stand.x1, stand.y1,
+                                    ape_brown),
+                  600);
+    }
+}
+
 } // namespace
 } // namespace story_worlds_e2e

@@ -4,8 +4,10 @@
 #include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "gma/gma_ball_models.h"
+#include "gma/gma_shapes.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -374,6 +376,108 @@ gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::arr
         strip.push_back(vtx(0.2f * radius * std::cos(a), 0.2f * radius * std::sin(a), 0.0f, hub));
     }
     return theme_model(name, {strip}, false, picture, radius / 2.0f);
+}
+
+namespace {
+
+// A flat figure in the x-y plane facing +z, seen from both sides: a fan of
+// `points` alternating between radius and inner x radius about (0, cy), in
+// one colour with a lighter hub.
+std::vector<gma_vertex> theme_star(f32 cy, f32 radius, f32 inner, s32 points, std::array<u8, 4> colour,
+                                   f32 squash = 1.0f) {
+    std::vector<gma_vertex> strip;
+    const std::array<u8, 4> hub = lighter(colour);
+    for (s32 i = 0; i <= 2 * points; ++i) {
+        const f32 a = THEME_PI * f32(i) / f32(points);
+        const f32 r = i % 2 == 0 ? radius : radius * inner;
+        strip.push_back(vtx(r * std::sin(a), cy + squash * r * std::cos(a), 0.0f, colour));
+        strip.push_back(vtx(0.0f, cy, 0.0f, hub));
+    }
+    return strip;
+}
+
+// The jungle bumper's bloom, which rises out of the bumper's top as it
+// swells: two crossed five-petal flowers, golden about an orange heart.
+gma_model jun_bumper_bloom() {
+    std::vector<std::vector<gma_vertex>> strips = {theme_star(0.3f, 0.3f, 0.45f, 5, {255, 215, 0, 255}),
+                                                   theme_star(0.3f, 0.08f, 1.0f, 8, {230, 80, 30, 255})};
+    const size_t flat = strips.size();
+    for (size_t k = 0; k < flat; ++k) {
+        std::vector<gma_vertex> turned = strips[k];
+        for (gma_vertex& v : turned) {
+            v.position[2] = -v.position[0];
+            v.position[0] = 0.0f;
+        }
+        strips.push_back(turned);
+    }
+    return theme_model("JUN_BUMPER_BLOOM", strips, false);
+}
+
+// A far spectator of the soccer ground: a flat figure (body and head) in
+// its guest's shirt colour, turned to the camera by the draw, its middle at
+// the guest's hips.
+gma_model fut_far_guest(u32 n) {
+    const std::array<u8, 3> shirt = gma_hue_colour(n * 3 + 1);
+    const std::array<u8, 4> body = {shirt[0], shirt[1], shirt[2], 255};
+    return theme_model("FUT_FAR_GUEST_" + std::to_string(n),
+                       {theme_star(0.1f, 0.45f, 1.0f, 12, body, 1.5f),
+                        theme_star(0.95f, 0.35f, 1.0f, 12, {205, 150, 95, 255})},
+                       false);
+}
+
+// Frame n of the storm bumper's flicker, drawn over the bumper facing the
+// eye and squeezed by the draw to about a unit wide: a pale jagged bolt
+// from the bumper's middle up, each frame its own zigzag and width.
+gma_model stm_bumper_flash(u32 n) {
+    std::vector<gma_vertex> strip;
+    u32 seed = n * 2654435761u + 12345u;
+    const f32 width = 3.0f + f32(n % 4);
+    for (s32 k = 0; k <= 6; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const f32 x = k == 0 ? 0.0f : (f32(seed >> 24) / 255.0f - 0.5f) * 16.0f;
+        const f32 y = 5.0f * f32(k);
+        const u8 a = u8(k == 6 ? 0 : 230);
+        strip.push_back(vtx(x - width, y, 0.0f, {200, 225, 255, a}));
+        strip.push_back(vtx(x + width, y, 0.0f, {245, 250, 255, a}));
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "STM_BUMPER_FLASH_%02u", n);
+    return theme_model(name, {strip}, true);
+}
+
+} // namespace
+
+std::vector<bg_indexed_model> bg_theme_indexed_models(const std::string& stem) {
+    std::vector<bg_indexed_model> m;
+    if (stem == "bg_jun") m.push_back({20, jun_bumper_bloom()});
+    if (stem == "bg_stm")
+        for (u32 n = 5; n <= 36; ++n)
+            m.push_back({n, stm_bumper_flash(n - 5)});
+    if (stem == "bg_fut2")
+        for (u32 n = 16; n <= 24; ++n)
+            m.push_back({n, fut_far_guest(n)});
+    return m;
+}
+
+void bg_guest_places(s32 type, StageBuilder& s) {
+    if (type != 27) return;
+    // Stands either side of the way ahead of the start, facing it: a low
+    // front row a little off the floor's sides and a higher one behind it.
+    // The nearest ten places in the view show their guests in full; the
+    // rest are far figures.
+    for (s32 row = 0; row < 2; ++row)
+        for (s32 side = 0; side < 2; ++side)
+            for (s32 i = 0; i < 4; ++i) {
+                bg_guest_spot p = {};
+                const f32 out = row == 0 ? 6.0f : 9.0f;
+                p.pos[0] = side == 0 ? -out : out;
+                p.pos[1] = row == 0 ? -0.5f : 1.0f;
+                p.pos[2] = -2.0f - 4.0f * f32(i);
+                p.rot[1] = side == 0 ? 16384 : -16384;
+                p.guest = s8((side * 4 + i + row * 3) % 8);
+                p.scale = 2.5f;
+                s.guest_places.push_back(p);
+            }
 }
 
 bool bg_theme_type(s32 type) {

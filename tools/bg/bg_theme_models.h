@@ -14,6 +14,17 @@
 
 // The models a stem's set adds (none for the other stems).
 std::vector<gma_model> bg_theme_models(const std::string& stem);
+// The models the game reads from a stem's set by their place in it (the
+// storm bumper's flicker, 5-36; the jungle bumper's bloom, 20; the soccer
+// ground's far spectators, 16-24); the set's other models fill the slots
+// round them.
+struct bg_indexed_model {
+    u32 index;
+    gma_model model;
+};
+std::vector<bg_indexed_model> bg_theme_indexed_models(const std::string& stem);
+// The spectators' places of the type's floors (the soccer ground's stands).
+void bg_guest_places(s32 type, StageBuilder& s);
 // Places the type's objects on one of its floors.
 void bg_theme_objects(s32 type, StageBuilder& s);
 // True for the themes built here.

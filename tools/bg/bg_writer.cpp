@@ -11,6 +11,7 @@
 #include "gma/gma_shapes.h"
 #include "stage/stage_course.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -99,7 +100,9 @@ std::vector<gma_model> bg_scenery_models(s32 type) {
 // types that share it; the night set's entries 5-131 are squares whose hue
 // steps with the index (the frame-animated and billboard parts); the
 // ending's set starts with its own models 0-8.
-std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types) {
+namespace {
+
+std::vector<gma_model> named_set_models(const std::string& stem, const std::vector<s32>& types) {
     std::vector<gma_model> models;
     if (stem == "bg_nig") {
         for (u32 n = 0; n < 5; ++n)
@@ -141,6 +144,32 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
                 models.push_back(bg_numbered_square("KANBAN_B", 2.5f, {240, 120, 40}, 2));
                 return models;
             }
+    return models;
+}
+
+} // namespace
+
+std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types) {
+    std::vector<gma_model> named = named_set_models(stem, types);
+    std::vector<bg_indexed_model> placed = bg_theme_indexed_models(stem);
+    if (placed.empty()) return named;
+    // The models the game asks for by place stand at their places; the
+    // ones it finds by name fill the slots round them, in their order.
+    std::vector<gma_model> models;
+    size_t next = 0;
+    size_t left = placed.size();
+    while (next < named.size() || left > 0) {
+        auto at = std::find_if(placed.begin(), placed.end(),
+                               [&](const bg_indexed_model& p) { return p.index == models.size(); });
+        if (at != placed.end()) {
+            models.push_back(std::move(at->model));
+            --left;
+        } else if (next < named.size()) {
+            models.push_back(std::move(named[next++]));
+        } else {
+            models.push_back(gma_model{.name = "UNUSED", .empty = true});
+        }
+    }
     return models;
 }
 
@@ -198,6 +227,7 @@ StageBuilder bg_gallery_stage(s32 type) {
     bg_world_objects(type, s);
     bg_weather_objects(type, s);
     bg_skin_objects(type, s);
+    bg_guest_places(type, s);
     return s;
 }
 

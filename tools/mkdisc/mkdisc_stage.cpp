@@ -213,12 +213,12 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     }
     stage.files.push_back({stage_file_name(TITLE_BACKDROP_STAGE), title_backdrop_floor().file()});
     // The shape field's floor is a model of the stage's NL pack, which the
-    // game deforms; untextured, so any picture serves its texture file.
+    // game deforms, with the picture its light cells show.
     char nl_models[32], nl_textures[32];
     std::snprintf(nl_models, sizeof nl_models, "st%03d.lz", STAGE_SHAPE_FIELD_ID);
     std::snprintf(nl_textures, sizeof nl_textures, "st%03d_p.lz", STAGE_SHAPE_FIELD_ID);
     stage.files.push_back({nl_models, lz_pack(nl_build(stage_shape_field_objects()))});
-    stage.files.push_back({nl_textures, lz_pack(tpl_make_demo_common())});
+    stage.files.push_back({nl_textures, lz_pack(stage_shape_field_textures())});
     desc->packs.push_back(std::move(stage));
 
     static const char* const files[LANGUAGES] = {"usa.str", "ger.str", "fra.str",

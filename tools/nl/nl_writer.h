@@ -22,6 +22,9 @@ struct nl_block_desc {
     std::vector<nl_vtx> verts;
 };
 
+// Texture-word bits: linear filtering (bits 13-14).
+inline constexpr u32 NL_TEXTURE_LINEAR = 0x6000;
+
 struct nl_mesh_desc {
     u32 blend_kind = 0; // 0 opaque
     u32 blend_src = 4;

@@ -1,5 +1,8 @@
 #include "stage/stage_shape_field.h"
 #include "stage/stage_floor_maker.h"
+#include "tpl/tpl_writer.h"
+
+#include <cmath>
 
 stage_course_floor stage_shape_field_floor() {
     stage_floor_maker m(STAGE_SHAPE_FIELD_ID, "Ripple Field", 8, 0);
@@ -35,31 +38,52 @@ std::vector<nl_object_desc> stage_shape_field_objects() {
         nl_block_desc block;
         block.prim = NL_WRITE_TRIANGLES;
         block.cull = 1; // the ripples show either side
-        auto corner = [](f32 x, f32 z) {
+        auto corner = [](f32 x, f32 z, f32 s, f32 t) {
             nl_vtx v;
             v.pos[0] = x;
             v.pos[1] = 0;
             v.pos[2] = z;
+            v.st[0] = s;
+            v.st[1] = t;
             return v;
         };
         for (s32 j = 0; j < cells; ++j) {
             for (s32 i = 0; i < cells; ++i) {
                 if ((i + j) % 2 != shade) continue;
                 const f32 x0 = f32(i) - STAGE_SHAPE_FIELD_HALF, z0 = f32(j) - STAGE_SHAPE_FIELD_HALF;
-                const nl_vtx a = corner(x0, z0), b = corner(x0 + 1, z0), c = corner(x0 + 1, z0 + 1),
-                             d = corner(x0, z0 + 1);
+                const nl_vtx a = corner(x0, z0, 0, 0), b = corner(x0 + 1, z0, 1, 0),
+                             c = corner(x0 + 1, z0 + 1, 1, 1), d = corner(x0, z0 + 1, 0, 1);
                 block.verts.insert(block.verts.end(), {a, d, c, a, c, b});
             }
         }
         nl_mesh_desc mesh;
-        mesh.texture = -1;
+        // The light cells each show the field's picture once, in its own
+        // colours; the dark ones stay plain.
+        mesh.texture = shade == 0 ? 0 : -1;
+        mesh.texture_bits = NL_TEXTURE_LINEAR;
         mesh.kind = -1; // lit: the ripples shade by their normals
         mesh.ambient = 0.6f;
-        const f32 light[3] = {0.95f, 0.85f, 0.45f}, dark[3] = {0.25f, 0.45f, 0.75f};
+        const f32 light[3] = {1.0f, 1.0f, 1.0f}, dark[3] = {0.25f, 0.45f, 0.75f};
         for (s32 k = 0; k < 3; ++k)
             mesh.diffuse[k] = shade == 0 ? light[k] : dark[k];
         mesh.blocks = {block};
         field.meshes.push_back(mesh);
     }
     return {field};
+}
+
+std::vector<u8> stage_shape_field_textures() {
+    // A coral ring on cream, filling the picture's square.
+    constexpr u32 SIDE = 32;
+    tpl_image ring{.format = 6, .width = SIDE, .height = SIDE};
+    ring.levels.emplace_back(SIDE * SIDE);
+    for (u32 y = 0; y < SIDE; ++y)
+        for (u32 x = 0; x < SIDE; ++x) {
+            const f32 dx = (f32(x) + 0.5f) / (SIDE / 2.0f) - 1.0f, dy = (f32(y) + 0.5f) / (SIDE / 2.0f) - 1.0f;
+            const f32 r = std::sqrt(dx * dx + dy * dy);
+            const bool on = r > 0.4f && r < 0.8f;
+            ring.levels[0][y * SIDE + x] = on ? stage_shape_field_tpl_colour(STAGE_SHAPE_FIELD_RING)
+                                              : stage_shape_field_tpl_colour(STAGE_SHAPE_FIELD_GROUND);
+        }
+    return tpl_build({ring});
 }

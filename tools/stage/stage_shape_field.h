@@ -9,6 +9,7 @@
 #include "nl/nl_writer.h"
 #include "stage/stage_course.h"
 
+#include <array>
 #include <vector>
 
 inline constexpr s32 STAGE_SHAPE_FIELD_ID = 892;
@@ -23,5 +24,14 @@ inline constexpr const char* STAGE_SHAPE_FIELD_MODEL = "892_SHAPE_STAGE134";
 stage_course_floor stage_shape_field_floor();
 
 // The stage's NL pack: the field as a lit chequer of unit cells (two meshes,
-// light and dark), flat as it rests.
+// light and dark), flat as it rests. Each light cell shows the pack's
+// picture (texture 0) once; the dark cells are plain blue.
 std::vector<nl_object_desc> stage_shape_field_objects();
+
+// The pack's texture file: one picture, a coral ring on cream.
+inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_RING = {230, 70, 60};
+inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_GROUND = {250, 240, 220};
+constexpr u32 stage_shape_field_tpl_colour(std::array<u8, 3> c) {
+    return 0x80000000u | u32(c[2]) << 16 | u32(c[1]) << 8 | c[0];
+}
+std::vector<u8> stage_shape_field_textures();
