@@ -696,7 +696,9 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         std::ofstream(outside) << "the user's";
         if (r.what == LINK || r.what == FIFO) fs::remove(item);
         if (r.what == LINK) fs::create_symlink(outside, item);
-        if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        if (r.what == FIFO) {
+            ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        }
         if (r.what == FOLDER) {
             fs::remove(item);
             fs::create_directory(item);
