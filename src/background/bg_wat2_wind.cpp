@@ -400,9 +400,11 @@ void bg_wat2_rope_draw(bg_wat2_work* w) {
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         mtx a;
         mtx_a_to_mtx(&a);
+        // The rope's bounds as the model gives them: the object's scale is
+        // in the matrix already.
         const vec3 centre = bg_model_centre(model);
-        const f32 scale = std::max({std::fabs(o->scale[0]), std::fabs(o->scale[1]), std::fabs(o->scale[2])});
-        if (!view_point_visible(&centre, model->radius, scale)) continue;
+        const view_box box = bg_model_box(model);
+        if (!view_sphere_visible_scaled(&centre, &box, model->radius)) continue;
         const auto* joints = static_cast<const bg_wat2_rope_joint*>(rope.joints.get());
         for (u32 k = 0; k < rope.joint_count; ++k) {
             const bg_wat2_rope_joint& j = joints[k];

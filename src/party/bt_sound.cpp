@@ -1,5 +1,6 @@
 #include "party/bt_sound.h"
 
+#include "core/debug/debug_text.h"
 #include "core/disc/MusyXEmuFile.h"
 #include "core/math/math_mtx.h"
 #include "core/os/language.h"
@@ -28,6 +29,8 @@ namespace {
 
 const char FILE_NAME[] = "sound_bt";
 constexpr u32 PATH_SIZE = 256;
+// The bank paths are formatted by str_format, which writes up to its limit.
+static_assert(PATH_SIZE >= u32(STR_FORMAT_LIMIT));
 // A track-player state that ours never reports; the machine waits it out.
 constexpr u32 DTK_STATE_BUSY = 3;
 
@@ -42,14 +45,14 @@ void send_volume(u8 level) {
 void load_set(const char* name, s32 language, int script_line, int samples_line) {
     bt_snd_state_t& s = bt_snd_state;
     char hd_path[PATH_SIZE], bd_path[PATH_SIZE], script_path[PATH_SIZE], samples_path[PATH_SIZE];
-    std::snprintf(hd_path, sizeof hd_path, "sndhdbd\\%s.hd", name);
-    std::snprintf(bd_path, sizeof bd_path, "sndhdbd\\%s.bd", name);
+    str_format(hd_path, "sndhdbd\\%s.hd", name);
+    str_format(bd_path, "sndhdbd\\%s.bd", name);
     // A set without a bank pair still pushes an (empty) group, so that the
     // release pops as many as the load pushed.
     const bool pair = mxeFileExists(hd_path, 1) && mxeFileExists(bd_path, 1);
     const s32 group = pair ? emxLoadGroup(bd_path, hd_path, 0, 1) : emxLoadGroup(bd_path, hd_path, 1, 0);
 
-    std::snprintf(script_path, sizeof script_path, "sndvrk\\%s.scp", name);
+    str_format(script_path, "sndvrk\\%s.scp", name);
     bt_snd_collection_path(name, language, samples_path, sizeof samples_path);
 
     s.script = mxeLoadFile(script_path, nullptr, 1);

@@ -76,10 +76,11 @@ void expect_the_bonus_end(const e2e::traced_run& r, unsigned play, bool perfect,
     if (shot < 0) return;
     // The word has shrunk into place: PERFECT in white, BONUS FINISH in
     // orange, each a word's worth of ink across the middle.
-    if (perfect)
+    if (perfect) {
         EXPECT_GT(word_pixels(r.shots, shot, 255, 255, 255), 1500);
-    else
+    } else {
         EXPECT_GT(word_pixels(r.shots, shot, 255, 128, 0), 1500);
+    }
 }
 
 // The developer start on the bonus floor, the stick held from tick 100:

@@ -469,7 +469,9 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
         EXPECT_TRUE(contains(r.output, row.said)) << r.output;
         std::ifstream in(script, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), script_text);
-        if (!row.not_made.empty()) EXPECT_FALSE(fs::exists(row.not_made));
+        if (!row.not_made.empty()) {
+            EXPECT_FALSE(fs::exists(row.not_made));
+        }
         EXPECT_EQ(files_in(dir / "x"), std::set<std::string>{});
     }
     const std::string both = d + "/both";
@@ -750,10 +752,11 @@ TEST(CommandLineEndToEnd, TheReadmesExitCodesAreThoseRunsEndWith) {
                                 false, "kovir: frames ");
         else
             r = run_kovir(row.args, row.env);
-        if (row.code == 100)
+        if (row.code == 100) {
             EXPECT_GE(r.exit_code, 100) << r.output;
-        else
+        } else {
             EXPECT_EQ(r.exit_code, row.code) << r.output;
+        }
     }
     // Every "exit code N" the README says lies in a row's words.
     const std::regex stated(R"(exit code \d+)");

@@ -184,10 +184,11 @@ TEST(CompetitionEndEndToEnd, FourViewsKeepTheGoalClockAndTheBonusClear) {
         SCOPED_TRACE(testing::Message() << "view " << p + 1);
         const int cx = centres[p][0], cy = centres[p][1];
         EXPECT_EQ(ink_rows(cx, cy, -41, 8), 0);
-        if (p < 3)
+        if (p < 3) {
             EXPECT_GE(ink_rows(cx, cy, 8, 40), 12);
-        else
+        } else {
             EXPECT_EQ(ink_rows(cx, cy, 8, 40), 0);
+        }
     }
 }
 

@@ -427,10 +427,11 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
         std::string said = row.said;
         if (const size_t at = said.find("{disc}"); at != std::string::npos)
             said.replace(at, 6, dir.path().string());
-        if (row.exit_code != 0)
+        if (row.exit_code != 0) {
             EXPECT_EQ(r.output, said);
-        else
+        } else {
             EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
+        }
     }
 }
 

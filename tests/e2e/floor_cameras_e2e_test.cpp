@@ -115,7 +115,9 @@ TEST(FloorCamerasEndToEnd, AFloorsFirstTryFliesInUnderItsTitleAndARetryOpensBehi
 
     // The floor tried again: no fly-in, the play camera from its READY on.
     for (const shot& s : cam)
-        if (s.tick > readies[1]) EXPECT_NE(s.mode, 11) << s.tick;
+        if (s.tick > readies[1]) {
+            EXPECT_NE(s.mode, 11) << s.tick;
+        }
     const shot* retry = at(cam, readies[1] + 2);
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->mode, 1);

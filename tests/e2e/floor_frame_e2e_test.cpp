@@ -92,10 +92,11 @@ TEST(FloorFrameEndToEnd, TheStageTitleNamesTheFloorUntilReadyComes) {
         }
         for (int frame : {shown, gone}) {
             const int orange = count_in(run.shots, frame, CORNER_BOX, bonus_orange);
-            if (r.bonus)
+            if (r.bonus) {
                 EXPECT_GT(orange, 100) << "frame " << frame;
-            else
+            } else {
                 EXPECT_EQ(orange, 0) << "frame " << frame;
+            }
         }
     }
 }

@@ -38,10 +38,11 @@ TEST(HudDebugEndToEnd, TheDebugSwitchShowsTheCourseOverlay) {
         const int green = e2e::count_pixels(
             dir.path().string(), SHOT, 96 * w / 640, 432 * h / 480, 260 * w / 640, h,
             [](int r, int g, int b) { return g > 180 && r < 90 && b < 90; });
-        if (c.shown)
+        if (c.shown) {
             EXPECT_GT(green, 10);
-        else
+        } else {
             EXPECT_EQ(green, 0);
+        }
     }
 }
 

@@ -297,7 +297,9 @@ TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
                                              return R > 60 && std::abs(R - G) < 10 && B < 20;
                                          });
         EXPECT_EQ(no > 40, w.off) << no;
-        if (w.off) EXPECT_GT(question, 150);
+        if (w.off) {
+            EXPECT_GT(question, 150);
+        }
     }
 }
 

@@ -115,7 +115,9 @@ TEST(PartyRaceScreenEndToEnd, TheRaceShowsItsNameAndARunningClockAndHoldsUnderTh
         const int clock = clock_of(it->second);
         ASSERT_GE(clock, 0) << "frame " << f;
         EXPECT_LE(clock, 11500);
-        if (last_clock >= 0 && paused == 0) EXPECT_GT(clock, last_clock) << "frame " << f;
+        if (last_clock >= 0 && paused == 0) {
+            EXPECT_GT(clock, last_clock) << "frame " << f;
+        }
         if (paused == 0) before_pause = clock;
         if (paused > 0 && after_pause < 0) after_pause = clock;
         last_clock = clock;
@@ -189,10 +191,11 @@ TEST(PartyRaceScreenEndToEnd, TheRaceIsNamedInTheRunsLanguage) {
         ASSERT_NE(name, nullptr) << c.language << r.output;
         // The font sets letters and digits as its own two-byte codes: the
         // line's text is compared where the name is plain letters.
-        if (codes_of(c.name).size() == std::strlen(c.name))
+        if (codes_of(c.name).size() == std::strlen(c.name)) {
             EXPECT_EQ(name->text, c.name) << c.language;
-        else
+        } else {
             EXPECT_EQ(name->codes, codes_of(c.name)) << c.language << " " << name->text;
+        }
         EXPECT_GE(clock_of(it->second), 0) << c.language;
     }
 }

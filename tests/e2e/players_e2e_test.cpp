@@ -676,10 +676,11 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
         // bananas there give a few yellow pixels otherwise.
         const auto yellow = [](int R, int G, int B) { return R > 150 && G > 130 && B < 90; };
         const int menu = e2e::count_pixels(r.shots, pause_frame, 215, 140, 412, 180, yellow);
-        if (rd.paused)
+        if (rd.paused) {
             EXPECT_GT(menu, 300);
-        else
+        } else {
             EXPECT_LT(menu, 150);
+        }
     }
 }
 

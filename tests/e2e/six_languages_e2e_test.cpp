@@ -193,10 +193,11 @@ TEST_P(SixLanguagesEndToEnd, RetryReadsAndMarksTheChosenAnswer) {
             EXPECT_EQ(line.text.find(':'), std::string::npos) << line.text;
         for (const answer& a : answers) {
             const int n = own_colour(r.shots, frames[i], a);
-            if (&a == &chosen)
+            if (&a == &chosen) {
                 EXPECT_GT(n, 150) << a.name << " is not marked";
-            else
+            } else {
                 EXPECT_EQ(n, 0) << a.name << " looks chosen too";
+            }
         }
     }
 }

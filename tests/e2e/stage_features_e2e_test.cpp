@@ -192,10 +192,11 @@ TEST(StageFeaturesEndToEnd, TheSwitchStartsTheLiftThatCarriesTheBallUp) {
         for (const place& p : r.ball)
             low = std::min(low, p.y), high = std::max(high, p.y), right = std::max(right, p.x);
         EXPECT_GT(right, 10.0f); // on the lift, by its wall
-        if (c.rises)
+        if (c.rises) {
             EXPECT_GT(high - low, STAGE_FEATURES_LIFT_RISE * 0.9f) << r.output;
-        else
+        } else {
             EXPECT_LT(high - low, 0.5f) << r.output;
+        }
         EXPECT_EQ(r.fallout, 0u);
     }
 }

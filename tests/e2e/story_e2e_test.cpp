@@ -653,10 +653,11 @@ TEST(StoryEndToEnd, TheWorldSelectShowsTheFirstWorldsEntriesInTheLanguageOfTheGa
         const unsigned y = ROW_Y + ROW_GAP * i;
         const int ink =
             e2e::count_pixels(dir, f, ROW_TEXT_X0, y - 12, ROW_TEXT_X1, y + 12, select_ink);
-        if (i < 5)
+        if (i < 5) {
             EXPECT_GT(ink, 150) << "row " << i;
-        else
+        } else {
             EXPECT_EQ(ink, 0) << "row " << i;
+        }
         EXPECT_EQ(row_cleared(dir, f, i), 0) << "row " << i;
     }
     EXPECT_GT(row_lit(dir, f, 0), 100);
@@ -869,9 +870,10 @@ TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
         // The Latin lines' digits match glyph for glyph (each within a
         // column, as they fall on the pixels); the Japanese sheet's thin red
         // strokes blend with the window too much to measure so.
-        if (i + 1 < runs.size())
+        if (i + 1 < runs.size()) {
             for (size_t g = 0; g < 5; ++g)
                 EXPECT_LE(std::abs(int(lines[1][g]) - int(lines[0][g])), 1) << g;
+        }
     }
 }
 

@@ -427,7 +427,9 @@ TEST_F(RankPage, TheFramesCornersKeepOffTheRows) {
             EXPECT_LT(longest_run(img, 0, y0, 40, y1), 6) << y0;
             EXPECT_LT(longest_run(img, 592, y0, 640, y1), 6) << y0;
         }
-        if (p.kind == 21) EXPECT_GT(count(img, 4, 244, 28, 248, white), 15);
+        if (p.kind == 21) {
+            EXPECT_GT(count(img, 4, 244, 28, 248, white), 15);
+        }
         if (p.kind == 21) check(img, "rank_golf_frame", "tests/frontend");
         sprite_kill_all();
     }
@@ -441,10 +443,11 @@ TEST_F(RankPage, TheBowlingChallengeScoreHasItsUnitBesideIt) {
         const gs_image img = picture();
         const f32 y = rank_screen_state.first_row_y;
         const s32 unit = count(img, 416, y + 4, RANK_BOWLING_UNIT_X + 64, y + 28, white);
-        if (kind == 18)
+        if (kind == 18) {
             EXPECT_EQ(unit, 0) << kind;
-        else
+        } else {
             EXPECT_GT(unit, 20) << kind;
+        }
         if (kind == 19) check(img, "rank_bowling_challenge", "tests/frontend");
         sprite_kill_all();
     }

@@ -326,11 +326,12 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
         std::string said;
         for (const msgwin_line& l : msgwin_lines[1])
             if (l.state) said += std::string(l.text) + "|";
-        if (c.opened < 0)
+        if (c.opened < 0) {
             EXPECT_EQ(said, "");
-        else
+        } else {
             EXPECT_EQ(said, "Cleared with no continues!|" +
                                 std::string(course_run_name(c.opened, 0)) + " is now playable.|");
+        }
         maingame_course_cleared();
         EXPECT_EQ(otakara_news & OTAKARA_NEWS_RUNS, 0u);
     }

@@ -230,7 +230,9 @@ TEST(GameNames, MoviesAndRaceCoursesAreNamedByTheTable) {
                 EXPECT_TRUE(holds(ranking_party_title(category, l), name))
                     << ranking_party_title(category, l);
             EXPECT_TRUE(courses.insert(name).second) << name;
-            if (l > 0) EXPECT_STRNE(name, game_race_course_name(c, 0)) << "left in English";
+            if (l > 0) {
+                EXPECT_STRNE(name, game_race_course_name(c, 0)) << "left in English";
+            }
         }
         for (s32 r = 0; r < GAME_RUNS; ++r)
             EXPECT_TRUE(runs.insert(game_run_name(r, l)).second) << r;

@@ -101,9 +101,10 @@ class PanelWords : public ScreenPictureTest {
         for (const drawn_line& a : ls)
             for (const drawn_line& b : ls)
                 if (&a != &b && (a.top == b.top || std::abs(a.top - b.top) < row) && a.left < b.left && !a.text.empty() &&
-                    !b.text.empty())
+                    !b.text.empty()) {
                     EXPECT_LE(a.left + a.width + ROW_GAP, b.left)
                         << "\"" << a.text << "\" runs into \"" << b.text << "\"";
+                }
     }
 };
 

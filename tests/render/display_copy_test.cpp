@@ -178,8 +178,9 @@ TEST_F(DisplayTest, StartUpPictureLandsWholeInTheDrawnFrame) {
         for (u32 x = 0; x < w; ++x) {
             const u32 want = palette[pixels[(y * STARTUP_PICTURE_SIZE / h) * STARTUP_PICTURE_SIZE +
                                             x * STARTUP_PICTURE_SIZE / w]];
-            if (gs_read_pixel(GS_PSMCT32, base, w / 64, x, y) != want && wrong++ < 5)
+            if (gs_read_pixel(GS_PSMCT32, base, w / 64, x, y) != want && wrong++ < 5) {
                 ADD_FAILURE() << x << "," << y;
+            }
         }
     EXPECT_EQ(wrong, 0u);
 }

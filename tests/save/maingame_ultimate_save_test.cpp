@@ -151,8 +151,9 @@ TEST_F(UltimateSaves, ARunSavesOverItsOwnRecordAndAsksOverAnothers) {
         choose_ultimate(c.load);
         EXPECT_EQ(section_save(2, 1000, c.first_window, c.first), c.first_asked) << steps_text();
         // YES on the game's window is the answer: the card does not ask again.
-        if (std::string(c.first_window) == "A")
+        if (std::string(c.first_window) == "A") {
             EXPECT_EQ(std::count(trace_steps.begin(), trace_steps.end(), 2), 0) << steps_text();
+        }
         EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
         if (c.card_put_in) mc_req()->card_changed = 1;
         EXPECT_EQ(section_save(4, 2000, c.second_window, c.second), c.second_asked) << steps_text();

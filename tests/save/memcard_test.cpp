@@ -702,7 +702,9 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         if (r.what == LINK)
             fs::create_symlink(r.relative ? fs::relative(outside, item.parent_path()) : outside,
                                item);
-        if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        if (r.what == FIFO) {
+            ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        }
         if (r.what == FOLDER) {
             fs::remove(item);
             fs::create_directory(item);

@@ -35,7 +35,9 @@ const std::string SHOWN =
 void expect_shown(const std::string& said) {
     EXPECT_NE(said.find(SHOWN), std::string::npos) << said;
     for (char c : said)
-        if (c != '\n') ASSERT_TRUE(u8(c) >= 0x20 && u8(c) < 0x7f) << said;
+        if (c != '\n') {
+            ASSERT_TRUE(u8(c) >= 0x20 && u8(c) < 0x7f) << said;
+        }
     std::istringstream lines(said);
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(line.rfind("kovir: tick", 0), 0u) << line;

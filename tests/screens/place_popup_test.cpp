@@ -71,7 +71,9 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                 if (tick == 1 || tick == 5 || tick == 10 || tick == 15) {
                     picture(GREY); // the clear of the next frame
                     const gs_image img = picture(GREY);
-                    if (tick == 5) EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
+                    if (tick == 5) {
+                        EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
+                    }
                     EXPECT_EQ(count(img, 0, 0, 640, y0, drawn) + count(img, 0, y1, 640, 480, drawn) +
                                   count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
                               0)
@@ -91,7 +93,9 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                     if (tick != 1 && tick != 5 && tick != 10 && tick != 15) continue;
                     picture(GREY);
                     const gs_image img = picture(GREY);
-                    if (tick == 15) EXPECT_GT(count(img, x0, y0, x1, y1, drawn), 500) << "the badge";
+                    if (tick == 15) {
+                        EXPECT_GT(count(img, x0, y0, x1, y1, drawn), 500) << "the badge";
+                    }
                     EXPECT_EQ(count(img, 0, 0, 640, y0, drawn) + count(img, 0, y1, 640, 480, drawn) +
                                   count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
                               0)

@@ -301,12 +301,13 @@ TEST_F(Music, TheEffectsVolumeLowersTheRiverAndNotTheMusic) {
         EXPECT_EQ(position(), from + 3 * s32(FRAMES_PER_TICK));
         EXPECT_EQ(heard_att(river_stream), c.river_att);
         EXPECT_EQ(heard_att(music_stream), music_att);
-        if (c.setting == 0)
+        if (c.setting == 0) {
             EXPECT_EQ(left_peak, 0);
-        else
+        } else {
             EXPECT_TRUE(
                 near_peak(left_peak, river_full * mixer_gain(c.river_att) / mixer_gain(river_att)))
                 << left_peak;
+        }
         EXPECT_GT(right_peak, 15000); // the music still heard whole
     }
 }

@@ -192,8 +192,9 @@ TEST_F(StageFamily, EveryNamedStageIsOnTheDiscWithANameInEachLanguage) {
             EXPECT_GT(std::strlen(name), 2u) << "stage " << id << " language " << language;
             EXPECT_EQ(test_support::text_font_fault(name), "")
                 << "stage " << id << " language " << language;
-            if (language == 5)
+            if (language == 5) {
                 EXPECT_GE(u8(name[0]), 0x80) << "stage " << id << " is not named in Japanese";
+            }
         }
     }
     stage_name_init(0);

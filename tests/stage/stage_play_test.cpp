@@ -538,7 +538,9 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         const play_result r = play(f, time_limit_ticks(c.id), stage_in_special_list(c.id));
         EXPECT_TRUE(r.goal) << (r.fell ? "fell out" : "time over") << " at tick " << r.ticks
                             << " at (" << r.last.x << ", " << r.last.y << ", " << r.last.z << ")";
-        if (c.ferry) EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
+        if (c.ferry) {
+            EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
+        }
     }
     EXPECT_EQ(levels.size(), size_t(STAGE_FAMILY_LEVELS));
 }

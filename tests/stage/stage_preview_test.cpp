@@ -60,8 +60,9 @@ void expect_shows(const stage_course_floor& f, const std::vector<u8>& file) {
         for (size_t j = i + 1; j < goals.size(); ++j)
             crowded |= std::abs(v.column(goals[j].pos[0]) - gx) <= 2 &&
                        std::abs(v.row(goals[j].pos[2]) - gy) <= 2;
-        if (!crowded)
+        if (!crowded) {
             EXPECT_EQ(texel(file, gx, gy), STAGE_PREVIEW_GOAL_BLUE + goals[i].kind) << "goal " << i;
+        }
     }
     for (const stage_course_piece& p : f.pieces) {
         for (f32 x : {p.x0, p.x1})

@@ -67,7 +67,9 @@ TEST_F(StageShapeField, TheFieldIsDeformedAtTheClockAndCollidedWhereItIsDrawn) {
         EXPECT_LE(hi, 0.0f);
         EXPECT_GT(tilt, 0.1f);
         // The next clock moves them.
-        if (!previous.empty()) EXPECT_NE(heights, previous);
+        if (!previous.empty()) {
+            EXPECT_NE(heights, previous);
+        }
         previous = heights;
         // The loaded model stays flat: each tick deforms a fresh copy.
         for (const nl_vertex_lit& v : vertices_of(e.source))

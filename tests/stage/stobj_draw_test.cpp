@@ -194,10 +194,11 @@ TEST_F(StobjDrawTest, RopeSpansTheGoalAndShowsItsCut) {
     gs_image broken = draw();
     for (s32 i = 0; i + 1 < GOAL_TAPE_POINTS; ++i) {
         vec3 mi = middle(i);
-        if (i == cut)
+        if (i == cut) {
             EXPECT_EQ(view_rgb(broken, mi.x, mi.y, mi.z), 0u) << "cut link " << i;
-        else
+        } else {
             EXPECT_NE(view_rgb(broken, mi.x, mi.y, mi.z), 0u) << "link " << i;
+        }
     }
 }
 

@@ -149,10 +149,11 @@ TEST_F(stobj_test, random_creates_and_removals_keep_the_pool_consistent) {
             u8 st = pool_table[POOL_STOBJ].status[i];
             ASSERT_EQ(st != 0, bool(live[i])) << "step " << step;
             EXPECT_EQ(stobj_pool[i].slot, i);
-            if (!live[i])
+            if (!live[i]) {
                 EXPECT_EQ(stobj_pool[i].serial, STOBJ_SERIAL_FREE);
-            else
+            } else {
                 EXPECT_GE(stobj_pool[i].serial, 0);
+            }
         }
     }
 }

@@ -1,12 +1,15 @@
 // kovir-memcard: writes a memory card for a road that starts late: the
 // folder given to the game's --card, its slot-1 card holding the game's
 // system save with a story under way or play points earned, or with an
-// Ultimate run saved on its way.
+// Ultimate run saved on its way; or a card not formatted yet, or one smaller
+// than a whole card, so that little room is left beside the save.
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_number.h"
 #include "platform/stop/ee_printable.h"
+#include "memcard/memcard_writer.h"
+#include "platform/memcard/mc_store.h"
 
 #include <CLI/CLI.hpp>
 
@@ -67,6 +70,17 @@ int main(int argc, char** argv) {
         ->excludes(story)
         ->excludes(entry_list)
         ->excludes(points_option);
+    u32 clusters = MC_STORE_CLUSTERS;
+    app.add_option("--clusters", clusters,
+                   "the card's size in 1-KB clusters (a smaller card has less room left)")
+        ->transform(decimal(1, MC_STORE_CLUSTERS));
+    bool unformatted = false;
+    app.add_flag("--unformatted", unformatted,
+                 "instead of a save: a card not formatted yet, with nothing on it")
+        ->excludes("--story")
+        ->excludes("--entries")
+        ->excludes("--points")
+        ->excludes("--ultimate-bananas");
     CLI11_PARSE(app, argc, argv);
     // A write past a file size limit (ulimit -f) fails, and is said as a
     // full disk's is, rather than killing the writer with no word.
@@ -99,9 +113,12 @@ int main(int argc, char** argv) {
     // The save image is gathered from the records as the game gathers it.
     game_hooks_install();
     std::string why;
-    const bool written = ultimate_bananas >= 0
-                             ? memcard_write_ultimate_card(card, ultimate_bananas, &why)
-                             : memcard_write_story_card(card, worlds, entries, &why, points);
+    const bool written =
+        unformatted ? memcard_write_card(card, clusters, false, &why)
+        : (ultimate_bananas >= 0 ? memcard_write_ultimate_card(card, ultimate_bananas, &why)
+                                 : memcard_write_story_card(card, worlds, entries, &why, points)) &&
+              // The marker written again with the card's size.
+              (clusters == MC_STORE_CLUSTERS || memcard_write_card(card, clusters, true, &why));
     host_card_unlock(lock);
     return written ? 0 : refuse(why);
 }

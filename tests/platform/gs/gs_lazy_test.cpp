@@ -875,10 +875,11 @@ std::vector<u64> queue_run(u32 seed, bool lazy, u32 threads) {
             expect_queue_bounds(now, at);
             EXPECT_GE(now.slots, before.slots) << at;
             EXPECT_GE(now.state_slots, before.state_slots) << at;
-            if (both_fit)
+            if (both_fit) {
                 EXPECT_EQ(now.drawn, before.drawn) << at << ": a frame nobody looked at was drawn";
-            else
+            } else {
                 EXPECT_LE(now.drawn - before.drawn, prev_work + work) << at;
+            }
         }
         if (q.shot) {
             gs_image img;

@@ -99,9 +99,15 @@ TEST(GsPresent, AWidescreenShotHasItsBars) {
             const bool shown = y >= c.shown_from && y < c.shown_to;
             const bool green = y >= c.green_from + 1 && y + 1 < c.green_to;
             EXPECT_EQ(out[0] > 100, shown);
-            if (!shown) EXPECT_EQ(out[0] | out[1] | out[2], 0);
-            if (green) EXPECT_LT(in[0], 100);
-            if (shown && (y + 1 < c.green_from || y > c.green_to)) EXPECT_GT(in[0], 100);
+            if (!shown) {
+                EXPECT_EQ(out[0] | out[1] | out[2], 0);
+            }
+            if (green) {
+                EXPECT_LT(in[0], 100);
+            }
+            if (shown && (y + 1 < c.green_from || y > c.green_to)) {
+                EXPECT_GT(in[0], 100);
+            }
         }
     }
 }

@@ -138,7 +138,9 @@ TEST(HostPlace, AnOutputReplacesItsNameAndNeverWritesThrough) {
         host_output out;
         ASSERT_TRUE(host_output_open(path.string(), r.follow, &out)) << std::strerror(errno);
         EXPECT_EQ(host_output_write(out, "new bytes", 9), 0);
-        if (before != "(none)") EXPECT_EQ(place_text(dir / "out" / r.replaced), before);
+        if (before != "(none)") {
+            EXPECT_EQ(place_text(dir / "out" / r.replaced), before);
+        }
         EXPECT_EQ(host_output_place(&out), 0);
         EXPECT_EQ(host_output_write(out, "!", 1), 0); // written on at the name
         EXPECT_EQ(host_output_close(&out), 0);
