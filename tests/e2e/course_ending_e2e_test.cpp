@@ -146,6 +146,22 @@ constexpr unsigned EXPERT_ENDING_TICK = e2e::road::FIRST_READY_TICK + 10 * FLOOR
 // brown character, the player's), then the brown one from below.
 constexpr unsigned EXPERT_LOW_SHOT_TICK = EXPERT_ENDING_TICK + 2341;
 
+// The lowest row of the paving's near edge where it crosses the picture's
+// left border, seen from the paving's height: the sky above it and below it
+// (the paving shows from above only), the edge's band between.
+unsigned paving_edge_bottom(const std::string& shots, int frame) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &h);
+    auto sky = [&](unsigned y) {
+        const u8* p = &rgba[(y * w + 2) * 4];
+        return p[2] > p[0] + 60;
+    };
+    unsigned y = 0;
+    while (y < h && sky(y)) ++y;
+    while (y < h && !sky(y)) ++y;
+    return y;
+}
+
 struct closing_shot {
     unsigned tick;
     const char* who;
@@ -199,6 +215,14 @@ TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
         if (c.at_paving_height)
             EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, paving), 640 * 480 / 10) << frame;
     }
+    // The posed cast sits or stands on the paving: seen from just above its
+    // level, no one's fur shows below its near edge.
+    const int low = int(frame_of(EXPERT_LOW_SHOT_TICK));
+    const unsigned edge = paving_edge_bottom(s, low);
+    ASSERT_GT(edge, 240u);
+    ASSERT_LT(edge, 480u);
+    auto any_fur = [&](u8 r, u8 g, u8 b) { return pink(r, g, b) || brown(r, g, b) || yellow(r, g, b); };
+    EXPECT_EQ(e2e::count_pixels(s, low, 0, edge, 640, 480, any_fur), 0) << "below row " << edge;
 }
 
 // The Beginner course (no turn on the menu's row) cleared the same way, four

@@ -84,11 +84,32 @@ mta_clip body_clip(const char* name, u16 length, f32 legs, f32 arms, f32 bob) {
     return c;
 }
 
+// Seated on the ground: the legs stretched out in front and the body leaning
+// back a little, the arms swinging by `arms` degrees. The model's origin lies
+// SEAT_DROP below the ground the ape sits on (a seated actor is placed that
+// much lower than a standing one), so the hips are raised by it; the seat is
+// the underside of the legs, SEAT_REST below the hips.
+constexpr f32 SEAT_DROP = 0.4f, SEAT_REST = 0.05f + 0.035f;
+mta_clip sit_clip(const char* name, u16 length, f32 arms) {
+    mta_clip c{name, length, std::vector<mta_joint>(APE_DEMO_BODY_JOINTS)};
+    const f32 hips = SEAT_DROP + SEAT_REST + 0.005f;
+    c.joints[0].curves[TY] = {
+        {LINEAR, 0, hips}, {LINEAR, u16(length / 2), hips + 0.005f}, {LINEAR, length, hips}};
+    c.joints[1].curves[RX] = {
+        {HERMITE, 0, 8}, {HERMITE, u16(length / 2), 11}, {HERMITE, length, 8}};
+    c.joints[15].curves[RX] = {{LINEAR, 0, 90}};
+    c.joints[20].curves[RX] = {{LINEAR, 0, 90}};
+    c.joints[5].curves[RZ] = swing(length, -arms);
+    c.joints[9].curves[RZ] = swing(length, arms);
+    return c;
+}
+
 std::vector<mta_clip> body_clips() {
     return {body_clip("stand", 60, 2, 4, 0.005f),  body_clip("walk", 30, 30, 20, 0.01f),
             body_clip("run", 20, 50, 40, 0.02f),   body_clip("fall", 40, 10, 80, 0),
             body_clip("cheer", 30, 5, 120, 0.04f), body_clip("slump", 60, 0, 10, -0.03f),
-            body_clip("teeter", 24, 20, 90, 0),    body_clip("spin", 30, 0, 60, 0)};
+            body_clip("teeter", 24, 20, 90, 0),    body_clip("spin", 30, 0, 60, 0),
+            sit_clip("sit", 90, 6),                sit_clip("sit_cheer", 30, 120)};
 }
 
 // Expression n sits at frame 10 n: the jaw opens and the brows rise.
@@ -189,9 +210,12 @@ mal_file common_list(u32 kind, const std::string& code) {
 // 4 the spin it waits on, 5 a stand, 6 the talk, 7 the look about it waits
 // on, 8 the cheer at the prop, 9 the stop after the walk, 10 a stand, 11 the
 // talk of the line-up, 12 standing by, 13 the walk, 14 the closing pose, 15
-// a stand, 16 and 17 the last turns.
+// a stand, 16 and 17 the last turns. In the closing pose the first and the
+// third character sit on the ground and the second stands among them; they
+// stay seated for their last turn.
 mal_file main_list(u32 kind, const std::string& code) {
     bool tail = kind == 4 || kind == 12;
+    bool seated = kind == 0 || kind == 2;
     std::string hand = code + "_TE_R";
     mal_file f;
     f.kind = u8(kind);
@@ -210,9 +234,12 @@ mal_file main_list(u32 kind, const std::string& code) {
                  chain("end_talk_c", {"cheer", "stand"}, hand, tail, 0, "smile"),
                  chain("end_by", {"stand"}, hand, tail),
                  chain("end_walk", {"walk"}, hand, tail),
-                 chain("end_pose", {"cheer"}, hand, tail, 0, "smile"),
+                 chain("end_pose", {seated ? "sit" : "cheer"}, hand, tail, 0, "smile"),
                  chain("end_wait", {"stand"}, hand, tail),
-                 chain("end_turn", {"spin", "cheer"}, hand, tail, 0, "smile"),
+                 chain("end_turn",
+                       seated ? std::vector<const char*>{"sit", "sit_cheer"}
+                              : std::vector<const char*>{"spin", "cheer"},
+                       hand, tail, 0, "smile"),
                  chain("end_last", {"spin"}, hand, tail)};
     return f;
 }
