@@ -140,11 +140,13 @@ TEST(CourseEndingEndToEnd, StartEndsTheEndingAndTheClearedScreenFollows) {
 // and low: the characters are in those pictures, and the piece at the
 // plaza's middle or the paving's underside never fills them.
 constexpr unsigned EXPERT_ENDING_TICK = e2e::road::FIRST_READY_TICK + 10 * FLOOR_TICKS;
-// With A every 40 ticks for the talk, the last low shot of the wave looks
-// at the middle from the paving's height 2341 ticks into the ending; the
+// With A every 40 ticks for the talk (the debug goal's scores take the play
+// points to their cap, so the talk has no page counting towards the next
+// party game), the last low shot of the wave looks at the middle from the
+// paving's height 2301 ticks into the ending; the
 // three shots of the closing step follow (on the yellow, the pink and the
 // brown character, the player's), then the brown one from below.
-constexpr unsigned EXPERT_LOW_SHOT_TICK = EXPERT_ENDING_TICK + 2341;
+constexpr unsigned EXPERT_LOW_SHOT_TICK = EXPERT_ENDING_TICK + 2301;
 
 // The lowest row of the paving's near edge where it crosses the picture's
 // left border, seen from the paving's height: the sky above it and below it
@@ -180,7 +182,7 @@ TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
                        e2e::press(e2e::road::SELECT_START_TICK, 0, "start") + std::to_string(GOALS_HELD_FROM) +
                        " 0 square triangle left\n" + std::to_string(EXPERT_ENDING_TICK - 50) + " 0\n";
     for (unsigned t = EXPERT_ENDING_TICK + 20; t < EXPERT_LOW_SHOT_TICK; t += 40) pads += e2e::press(t, 0, "cross");
-    const int talk_frame = int(frame_of(EXPERT_ENDING_TICK + 260));
+    const int talk_frame = int(frame_of(EXPERT_ENDING_TICK + 220));
     std::string frames = std::to_string(talk_frame);
     for (const closing_shot& c : shots_of) frames += "," + std::to_string(frame_of(c.tick));
     test_support::temp_dir dir, shots;
