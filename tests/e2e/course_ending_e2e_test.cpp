@@ -104,7 +104,9 @@ TEST(CourseEndingEndToEnd, TheAdvancedCourseClearedPlaysCourseBOfTheEndingToItsL
     // The rustle repeats through the last step, also under the fade.
     EXPECT_EQ(std::count(heard.begin(), heard.end(), 559), 1);
     for (size_t i = 1; i < heard.size(); ++i)
-        if (heard[i] != 559) EXPECT_EQ(heard[i], 558) << i;
+        if (heard[i] != 559) {
+            EXPECT_EQ(heard[i], 558) << i;
+        }
     EXPECT_EQ(last_request_of(r.output, 559), CLEARED_TICK - 32);
     // The narrator's clear on the cleared screen.
     EXPECT_EQ(e2e::sounds_between(r.output, CLEARED_TICK, CLEARED_TICK + 1), std::vector<int>{171});
@@ -214,8 +216,9 @@ TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
         EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, deep_yellow), 640 * 480 / 8) << frame;
         // From the paving's height the paving is a line at most: never its
         // underside filling the picture.
-        if (c.at_paving_height)
+        if (c.at_paving_height) {
             EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, paving), 640 * 480 / 10) << frame;
+        }
     }
     // The posed cast sits or stands on the paving: seen from just above its
     // level, no one's fur shows below its near edge.

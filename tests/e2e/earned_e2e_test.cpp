@@ -87,11 +87,12 @@ unsigned earned_tick_of(const std::vector<e2e::mode_change>& trace, const std::s
 // The course's last goal leads to the ending (course A) at this tick, on a
 // fresh card and on one with a save alike (the game starts at 560 on both),
 // and the ending to the cleared screen ENDING_TICKS later, its talk turned
-// by A every 40 ticks. The four floors the debug goal crosses open with
-// their titles.
+// by A every 40 ticks (the debug goal's scores take the play points to their
+// cap, so the talk has no page counting towards the next party game). The
+// four floors the debug goal crosses open with their titles.
 constexpr unsigned CLEARED_TITLES = 4 * e2e::road::TITLE_TICKS;
 constexpr unsigned ENDING_TICK = 1777 + CLEARED_TITLES;
-constexpr unsigned ENDING_TICKS = 884;
+constexpr unsigned ENDING_TICKS = 844;
 constexpr unsigned CLEARED_TICK = ENDING_TICK + ENDING_TICKS;
 
 // The road: Start on the demo and the title, YES on the fresh card's
