@@ -347,7 +347,10 @@ void howto_body_draw(sprite* s) {
             if (item_rows->paragraphs[i].row == row) f(item_rows->paragraphs[i]);
     };
     s32 n = 0;
-    each([&n](const howto_paragraph&) { ++n; });
+    if (items)
+        each([&n](const howto_paragraph&) { ++n; });
+    else
+        n = howto_rules_count(kind, row);
     // Four paragraphs stand 88 apart; longer pages close up to keep the last
     // one on the screen.
     const f32 pitch = n <= 4 ? 88.0f : 360.0f / f32(n - 1);
