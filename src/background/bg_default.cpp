@@ -3,6 +3,7 @@
 // apes, scenery shown by camera height, ambient colours by stage, and the
 // sun's drift.
 #include "background/background.h"
+#include "background/bg_worlds.h"
 
 #include "ball/bg_guest.h"
 #include "core/math/math_angle.h"
@@ -211,8 +212,8 @@ void bg_vil2_draw() {
     bg_default_draw();
 }
 
-// Type 5: the ground and clouds drift; the state is kept for the themes
-// that want it, the draw shows the default scenery.
+// Type 5: the ground and clouds drift, their pictures sliding under the
+// drift's texture matrix; the rest is the default scenery.
 namespace {
 static_assert(sizeof(bg_sun_work) <= 480);
 
@@ -282,7 +283,27 @@ void bg_sun_main() {
     }
 }
 
+// The drifting ground and clouds are drawn here, each under its drift as
+// the texture matrix, so their pictures slide while the objects stay put.
 void bg_sun_draw() {
-    bg_view_mask();
+    const u32 mask = bg_view_mask();
+    bg_sun_work* w = sun_work();
+    const u32 count = w ? w->count : 0;
+    for (u32 i = 0; i < count; ++i)
+        if (bg_object* o = w->entries[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
     bg_default_draw();
+    if (!count) return;
+    model_disp_enable_tex_mtx(1);
+    for (u32 i = 0; i < count; ++i) {
+        bg_sun_drift& d = w->entries[i];
+        bg_object* o = d.object.get();
+        if (!o || !o->model || !(o->flags & mask)) continue;
+        const bool in_fg = o >= fg_list() && o < fg_list() + fg_count();
+        model_disp_set_tex_mtx(0, &d.matrix);
+        bg_world_object_matrix(in_fg ? &mtx_b : &bg_world_flat_view(), *o);
+        GXLoadPosMtxImm(&mtx_a, 0);
+        GXLoadNrmMtxImm(&mtx_a, 0);
+        model_draw_scaled(o->model.get());
+    }
+    model_disp_enable_tex_mtx(0);
 }

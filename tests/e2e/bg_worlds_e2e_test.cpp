@@ -109,6 +109,10 @@ const world_floor_row world_floor_rows[] = {
      [](int r, int g, int b) { return r > 150 && g > 200 && b > 240; }, 800},
     {"the night set's numbered parts", 845, 240, 225, 320, 245,
      [](int r, int g, int b) { return g > 150 && r < 150 && b < 150; }, 100},
+    {"the sun world's sandy ground under the floor", 815, 0, 270, 640, 480,
+     [](int r, int g, int b) { return r > 90 && r < 170 && g > 60 && g < r && b < 75 && r > b + 45; }, 20000},
+    {"the colony's blue dome", 211, 140, 100, 300, 220,
+     [](int r, int g, int b) { return b > 170 && r < 100 && g < 140 && b > r + 80; }, 1200},
 };
 
 TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {

@@ -165,6 +165,10 @@ std::vector<gma_model> gea2_models() {
     return m;
 }
 
+std::array<std::array<f32, 3>, 4> small_quad() {
+    return {{{-2, 0, -2}, {2, 0, -2}, {-2, 0, 2}, {2, 0, 2}}};
+}
+
 std::vector<gma_model> pil_models() {
     // Ripples every 40 units over clear water: the reef shows through.
     return {bg_shape_textured_quad("PIL_SEA_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
@@ -177,7 +181,17 @@ std::vector<gma_model> pil_models() {
             island("PIL_SANGOSYO_A", -40.0f, -60.0f, 14.0f, -14.0f, {240, 110, 120, 255}, -20.0f),
             island("PIL_ISLAND_A", -60.0f, -140.0f, 20.0f, 18.0f, {70, 160, 60, 255}),
             island("PIL_ISLAND_B", 50.0f, -170.0f, 16.0f, 14.0f, {90, 170, 70, 255}),
-            island("PIL_ISLAND_C", 10.0f, -230.0f, 24.0f, 24.0f, {60, 140, 60, 255})};
+            island("PIL_ISLAND_C", 10.0f, -230.0f, 24.0f, 24.0f, {60, 140, 60, 255}),
+            // The sea's pictures and masks the world asks for by name and
+            // keeps, though it draws none of them: small stand-ins under
+            // the ripples.
+            bg_shape_textured_quad("PIL_WATER_SPEC", small_quad(), {200, 230, 255, 255}, false, BG_TEX_RIPPLES, 1.0f),
+            bg_shape_textured_quad("PIL_IND_MAP_A", small_quad(), {128, 128, 128, 255}, false, BG_TEX_RIPPLES, 1.0f),
+            bg_shape_quad("PIL_SEA_MASK", small_quad(), {0, 60, 160, 255}, false),
+            bg_shape_quad("PIL_VTX_SEA_BALL_A", small_quad(), {0, 80, 200, 255}, false),
+            bg_shape_textured_quad("PIL_IND_MAP_B", small_quad(), {128, 128, 128, 255}, false, BG_TEX_RIPPLES, 1.0f),
+            bg_shape_textured_quad("PIL_IND_MAP_C", small_quad(), {128, 128, 128, 255}, false, BG_TEX_RIPPLES, 1.0f),
+            bg_shape_textured_quad("PIL_HAMON_A", small_quad(), {220, 240, 255, 160}, true, BG_TEX_RIPPLES, 1.0f)};
 }
 
 std::vector<gma_model> par2_models() {

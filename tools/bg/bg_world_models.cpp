@@ -300,11 +300,40 @@ gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> c
     return m;
 }
 
+namespace {
+
+// The colony: a glowing hub, a dome over it and a ring round it, and its
+// star clouds. The colony's other models are asked for by name and never
+// drawn: small plain stand-ins.
+std::vector<gma_model> spa2_models() {
+    std::vector<gma_model> m = {star_plane("SPA_CLOUD_STAR_A", 300.0f, 120, 1),
+                                star_plane("SPA_CLOUD_STAR_B", 300.0f, 120, 2),
+                                banded_sphere("SPA_CORO_CENTRE_A", 10.0f, core_glow, BG_TEX_LATTICE),
+                                banded_sphere("SPA_CORO_DOME_A", 16.0f, sky_blue),
+                                bg_shape_ring_xz("SPA_CORO_RING_A", 26.0f, 32.0f, {230, 200, 90, 255}, false)};
+    for (const char* name : {"SPA_CORO_SHADOW_A", "SPA_CORO_SHADOW_BOX_vtx", "SPA_CORO_DOME_SPEC_A", "SPA_CORO_DOME_SPEC_B",
+                             "SPA_CORO_DOME_SPEC_C", "SPA_CORO_DOME_BOX", "SPA_CORO_DOME_BOX_B", "SPA_CORO_DOME_BOX_C"})
+        m.push_back(bg_shape_disc_xz(name, 2.0f, {90, 90, 110, 255}, false));
+    return m;
+}
+
+// The sun world's sandy ground far under the floor and two layers of cloud
+// over it, their pictures through the texture matrix: the world drifts them.
+std::vector<gma_model> sun_models() {
+    return {bg_shape_textured_quad("SUN_GROUND", {{{-280, 0, -280}, {280, 0, -280}, {-280, 0, 280}, {280, 0, 280}}},
+                                   {235, 185, 95, 255}, false, BG_TEX_CLOUDS, 6.0f),
+            bg_shape_textured_quad("SUN_CLOUD_A", {{{-260, 0, -260}, {260, 0, -260}, {-260, 0, 260}, {260, 0, 260}}},
+                                   {255, 255, 255, 200}, true, BG_TEX_PUFFS, 5.0f),
+            bg_shape_textured_quad("SUN_CLOUD_B", {{{-260, 0, -260}, {260, 0, -260}, {-260, 0, 260}, {260, 0, 260}}},
+                                   {255, 250, 230, 160}, true, BG_TEX_PUFFS, 3.0f)};
+}
+
+} // namespace
+
 std::vector<gma_model> bg_world_models(const std::string& stem) {
     if (stem == "bg_spa") return spa_models();
-    if (stem == "bg_spa2") {
-        return {star_plane("SPA_CLOUD_STAR_A", 300.0f, 120, 1), star_plane("SPA_CLOUD_STAR_B", 300.0f, 120, 2)};
-    }
+    if (stem == "bg_spa2") return spa2_models();
+    if (stem == "bg_sun") return sun_models();
     if (stem == "bg_mst") return mst_models();
     if (stem == "bg_bns") return bns_models();
     if (stem == "bg_bns2") return bns2_models();
@@ -323,6 +352,14 @@ stage_object_desc bg_ending_water_object() {
     return world_object("END_PARADISE_A", {0, 0, -200});
 }
 
+void bg_sun_objects(StageBuilder& s) {
+    // Inside the sky ball: the ground well under the floor, the clouds high
+    // over it.
+    s.bg_objects.push_back(world_object("SUN_GROUND", {0, -70, 0}));
+    s.bg_objects.push_back(world_object("SUN_CLOUD_A", {0, 45, 0}));
+    s.bg_objects.push_back(world_object("SUN_CLOUD_B", {0, 60, 0}));
+}
+
 void bg_world_objects(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
     if (!bg_world_keeps_backdrop(type)) {
@@ -336,7 +373,12 @@ void bg_world_objects(s32 type, StageBuilder& s) {
     case 22:
         bg.push_back(world_object("SPA_CLOUD_STAR_A", {0, -60, -300}));
         bg.push_back(world_object("SPA_CLOUD_STAR_B", {150, 80, -450}));
+        // The colony ahead of the floor, a little under it.
+        bg.push_back(world_object("SPA_CORO_CENTRE_A", {-40, -20, -160}));
+        bg.push_back(world_object("SPA_CORO_DOME_A", {-40, -8, -160}));
+        bg.push_back(world_object("SPA_CORO_RING_A", {-40, -20, -160}));
         break;
+
     case 15: {
         bg.push_back(world_object("MST_BOTTOMCLOUD_A", {0, -80, 0}));
         bg.push_back(world_object("MST_CLOUD_GEN_A", {-70, -20, -140}, {0.6f, 0.6f, 0.6f}));

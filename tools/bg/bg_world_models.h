@@ -17,6 +17,10 @@ std::vector<gma_model> bg_world_models(const std::string& stem);
 stage_object_desc bg_ending_water_object();
 // Places the type's objects (and bananas) on its gallery floor.
 void bg_world_objects(s32 type, StageBuilder& s);
+// The sun world's ground and clouds, which hide its sky ball above and
+// below the floor: a course floor's only, its gallery floor keeps the
+// plain sky ball.
+void bg_sun_objects(StageBuilder& s);
 // False for the worlds that reach far beyond the gallery's backdrop ball:
 // their gallery floors drop it, since it would hide them.
 bool bg_world_keeps_backdrop(s32 type);

@@ -201,10 +201,12 @@ void bg_add_scenery(StageBuilder* s, s32 type) {
 
 const bg_world_floor bg_world_floors[BG_WORLD_FLOORS] = {{649, 6},  {578, 22}, {591, 10},
                                                           {205, 26}, {476, 32}, {546, 25},
-                                                          {636, 3},  {705, 18}, {845, 4}};
+                                                          {636, 3},  {705, 18}, {845, 4},
+                                                          {211, 22}, {815, 5}};
 
 void bg_add_world_objects(StageBuilder* s, s32 type) {
     if (type == 4) night_parts(*s);
+    if (type == 5) bg_sun_objects(*s);
     bg_world_objects(type, *s);
     bg_weather_objects(type, *s);
     bg_skin_objects(type, *s);

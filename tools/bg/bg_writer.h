@@ -29,7 +29,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
 // one) added to a floor.
 void bg_add_scenery(StageBuilder* s, s32 type);
 // The course and story floors that carry their world's own objects (the
-// space field's planet and core, the star clouds, the bonus rooms' star
+// space field's planet and core, the star clouds and the colony, the sun
+// world's drifting ground and clouds, the bonus rooms' star
 // points and day-night sky, the whale's waves and mouth, the bubble
 // world's laundry and bubbles, the water worlds' surface, wreck, weed and
 // chain, the second water world's vents, ship, sail and ropes, and the
@@ -40,7 +41,7 @@ struct bg_world_floor {
     s32 stage;
     s32 type;
 };
-constexpr int BG_WORLD_FLOORS = 9;
+constexpr int BG_WORLD_FLOORS = 11;
 extern const bg_world_floor bg_world_floors[BG_WORLD_FLOORS];
 // The world's own objects of a type added to a floor (bg_world_objects,
 // bg_weather_objects and bg_skin_objects); a world reaching beyond the backdrop ball drops it.
