@@ -344,9 +344,7 @@ TEST_F(ApeMotion, ASmilingFaceClosesTheEyes) {
 }
 
 // On the line-up the winner waits for the camera; the others play their
-// rank's node (odd or even by chance) and stop there. The demo lists lack
-// set 26, so the requests land on the common fall-back: the node choice is
-// checked on the request the state makes.
+// rank's node (odd or even by chance) and stop there.
 TEST_F(ApeMotion, TheLineUpPicksNodesByRank) {
     for (s32 rank : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(rank);
@@ -389,14 +387,6 @@ TEST_F(ApeMotion, SpectatorsAlternateTheirMotionsAndCheerOnRequest) {
 // for, the winner's praise stars and the cheers as the camera passes.
 class ApeLineUp : public ApeTest {
   protected:
-    void edit_disc(mkdisc_desc& d) override {
-        for (mkdisc_pack& p : d.packs) {
-            if (p.name != "ape") continue;
-            for (u32 kind : {1u, 3u})
-                p.files.push_back({std::string(ape_kind_table[kind].name) + "_commend.mal",
-                                   ape_demo_commend_list(kind)});
-        }
-    }
     // Settles the ape in `rank`'s line-up state, up to its first step.
     static void settle(ape* a, s32 rank) {
         ape_rc_set_param(a, RC_COMMEND, rank);
@@ -441,6 +431,47 @@ TEST_F(ApeLineUp, RanksOneToThreeTakeTheOddNodeOnAnOddDraw) {
             EXPECT_EQ(a->request_node, odd ? r.odd_draw : r.even_draw);
         }
         EXPECT_TRUE(seen[0] && seen[1]);
+    }
+}
+
+// The winner's praise on the disc's own list: eight loops of its wait once
+// the camera has passed, then the praise, in which the fourth character (and
+// no other) asks once for its stars, as the praise passes frame 186.
+struct praise_call {
+    s32 kind, serial, slot;
+    f32 frame;
+};
+std::vector<praise_call> praise_calls;
+const ape* praising = nullptr;
+
+TEST_F(ApeLineUp, OnlyTheFourthCharacterAsksForItsStarsOnceInItsPraise) {
+    for (s32 kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        ape* a = ape_create(kind, 1, 26);
+        ASSERT_NE(a, nullptr);
+        camera_passed();
+        praise_calls.clear();
+        praising = a;
+        ape_effect_hook = [](s32 k, s32 serial, s32 slot) {
+            praise_calls.push_back({k, serial, slot, ape_motion_frame(praising)});
+        };
+        settle(a, 0);
+        for (s32 t = 0; t < 600 && a->rc.step != 3; ++t) {
+            ape_rc_exec(a);
+            ape_update(a);
+        }
+        ape_effect_hook = nullptr;
+        EXPECT_EQ(a->rc.step, 3) << "the praise ran to its end";
+        if (kind != 3) {
+            EXPECT_TRUE(praise_calls.empty());
+        } else {
+            ASSERT_EQ(praise_calls.size(), 1u);
+            EXPECT_EQ(praise_calls[0].kind, 23);
+            EXPECT_EQ(praise_calls[0].serial, a->serial);
+            EXPECT_EQ(praise_calls[0].slot, a->slot);
+            EXPECT_NEAR(praise_calls[0].frame, 186.0f, 1.0f);
+        }
+        ape_free(a);
     }
 }
 

@@ -327,6 +327,41 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
     expect_the_menu_fills_the_screen(r.shots, e.menu);
 }
 
+// Four players nobody scores for: a draw, every ape on the top pedestal. The
+// fourth character, on the right, praises the row after eight loops of its
+// wait, and from the praise's 186th frame two small stars circle above its
+// head: a few pale yellow pixels against the white, each star a couple of
+// pixels across, where nothing of that tint stands before the praise (the
+// frames are chosen clear of the falling confetti).
+TEST(CompetitionEndEndToEnd, AFourPlayerDrawShowsTheFourthCharactersPraiseStars) {
+    constexpr unsigned LINEUP_TICK = 3324;
+    const std::vector<int> before = {int(frame_of(LINEUP_TICK + 153)),
+                                     int(frame_of(LINEUP_TICK + 165)),
+                                     int(frame_of(LINEUP_TICK + 177))};
+    const std::vector<int> stars = {
+        int(frame_of(LINEUP_TICK + 199)), int(frame_of(LINEUP_TICK + 207)),
+        int(frame_of(LINEUP_TICK + 215)), int(frame_of(LINEUP_TICK + 217)),
+        int(frame_of(LINEUP_TICK + 221))};
+    std::vector<int> frames = before;
+    frames.insert(frames.end(), stars.begin(), stars.end());
+    test_support::temp_dir shots;
+    const run r = play(to_a_competition(4) + debug_goals(""), stars.back() + 2, frames, shots,
+                       " --dip DEBUG");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_OVER_MAIN"), std::vector<unsigned>{LINEUP_TICK})
+        << r.result.output;
+    const auto star = [](int R, int G, int B) { return R >= 250 && G >= 225 && B <= G - 25; };
+    const auto above_the_head = [&](int frame) {
+        return e2e::count_pixels(r.shots, frame, 480, 115, 565, 150, star);
+    };
+    for (int f : before)
+        EXPECT_EQ(above_the_head(f), 0) << "frame " << f;
+    int seen = 0;
+    for (int f : stars)
+        seen += above_the_head(f);
+    EXPECT_GE(seen, 6);
+}
+
 // The frames: the line-up's banner 60 ticks after the camera has passed the row (272 ticks
 // a player; a draw's camera goes straight to the whole row); the menu.
 INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,

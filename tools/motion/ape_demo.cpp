@@ -109,7 +109,10 @@ std::vector<mta_clip> body_clips() {
             body_clip("run", 20, 50, 40, 0.02f),   body_clip("fall", 40, 10, 80, 0),
             body_clip("cheer", 30, 5, 120, 0.04f), body_clip("slump", 60, 0, 10, -0.03f),
             body_clip("teeter", 24, 20, 90, 0),    body_clip("spin", 30, 0, 60, 0),
-            sit_clip("sit", 90, 6),                sit_clip("sit_cheer", 30, 120)};
+            sit_clip("sit", 90, 6),                sit_clip("sit_cheer", 30, 120),
+            // The line-up's: the winner's short wait, whose eight loops the
+            // camera's pass counts, and its long praise, arms high.
+            body_clip("bob", 5, 1, 2, 0.003f),     body_clip("praise", 210, 6, 150, 0.03f)};
 }
 
 // Expression n sits at frame 10 n: the jaw opens and the brows rise.
@@ -271,7 +274,7 @@ std::vector<u8> ape_demo_commend_list(u32 kind) {
     f.kind = u8(kind);
     f.channel_count = 5;
     f.motions = {chain(
-        "lineup", {"stand", "cheer", "spin", "cheer", "spin", "stand", "cheer", "slump", "stand"},
+        "lineup", {"bob", "praise", "stand", "cheer", "spin", "stand", "cheer", "slump", "stand"},
         code + "_TE_R", tail)};
     return mal_build(f);
 }
@@ -298,6 +301,7 @@ std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
         files.emplace_back(name + "_common.mal", mal_build(common_list(k, code)));
         files.emplace_back(name + "_main.mal", mal_build(main_list(k, code)));
         files.emplace_back(name + "_scene2.mal", mal_build(scene2_list(k, code)));
+        files.emplace_back(name + "_commend.mal", ape_demo_commend_list(k));
     }
     files.emplace_back("madh_tail.skl", skl_build(tail_tree()));
     files.emplace_back("madh_tail.mta", mta_build(tail_clips()));
