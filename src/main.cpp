@@ -27,6 +27,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/host/host_memory.h"
 #include "platform/host/host_number.h"
+#include "platform/host/host_number_option.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
 #include "platform/host/host_stop_signal.h"
@@ -454,17 +455,9 @@ void on_display_lost() {
 // A whole number from min to max, read as text by the one rule of every
 // number of the command line (host_number.h): read straight into an
 // unsigned option, "-5" would wrap, a number too long would be clipped and
-// "010" would be octal. The text is given back as the plain decimal it
-// reads as, which is all CLI11 then converts.
+// "010" would be octal.
 CLI::Validator whole_number(u64 min, u64 max) {
-    return CLI::Validator(
-        [min, max](std::string& text) -> std::string {
-            u64 value = 0;
-            std::string wrong = host_number_read(text, min, max, &value);
-            if (wrong.empty()) text = std::to_string(value);
-            return wrong;
-        },
-        "");
+    return host_number_option(min, max);
 }
 
 // An option naming a file or a folder: an empty name is refused, saying what

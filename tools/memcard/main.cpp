@@ -6,7 +6,7 @@
 #include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 #include "platform/host/host_card_files.h"
-#include "platform/host/host_number.h"
+#include "platform/host/host_number_option.h"
 #include "platform/stop/ee_printable.h"
 #include "memcard/memcard_writer.h"
 #include "platform/memcard/mc_store.h"
@@ -20,21 +20,6 @@
 #include <filesystem>
 
 namespace {
-
-// A whole number read as the game's command line reads its numbers: decimal,
-// leading zeros and all ("010" is ten), never octal or hexadecimal as
-// CLI11's own reader would take it. The text goes on as the plain decimal it
-// reads as.
-CLI::Validator decimal(u64 min, u64 max) {
-    return CLI::Validator(
-        [min, max](std::string& text) -> std::string {
-            u64 value = 0;
-            std::string wrong = host_number_read(text, min, max, &value);
-            if (wrong.empty()) text = std::to_string(value);
-            return wrong;
-        },
-        "");
-}
 
 int refuse(const std::string& why) {
     std::fprintf(stderr, "kovir-memcard: %s\n", ee_printable(why).c_str());
@@ -51,29 +36,29 @@ int main(int argc, char** argv) {
     app.add_option("cards", cards, "the folder the game's --card takes (its card0 is written)")
         ->required();
     CLI::Option* story = app.add_option("--story", worlds, "the story's worlds complete (0-10)")
-                             ->transform(decimal(0, 10));
+                             ->transform(host_number_option(0, 10));
     CLI::Option* entry_list =
         app.add_option("--entries", entries,
                        "the entries cleared of the next world (its first is 0)")
             ->delimiter(',')
-            ->transform(decimal(0, 19));
+            ->transform(host_number_option(0, 19));
     int points = 0;
     CLI::Option* points_option =
         app.add_option("--points", points, "the play points held (0-99999)")
-            ->transform(decimal(0, 99999));
+            ->transform(host_number_option(0, 99999));
     int ultimate_bananas = -1;
     app.add_option("--ultimate-bananas", ultimate_bananas,
                    "instead of a story: the three courses cleared and an Ultimate run saved "
                    "after its first section, with this many bananas (0-99); it cannot be given "
                    "with --story, --entries or --points")
-        ->transform(decimal(0, 99))
+        ->transform(host_number_option(0, 99))
         ->excludes(story)
         ->excludes(entry_list)
         ->excludes(points_option);
     u32 clusters = MC_STORE_CLUSTERS;
     app.add_option("--clusters", clusters,
                    "the card's size in 1-KB clusters (a smaller card has less room left)")
-        ->transform(decimal(1, MC_STORE_CLUSTERS));
+        ->transform(host_number_option(1, MC_STORE_CLUSTERS));
     bool unformatted = false;
     app.add_flag("--unformatted", unformatted,
                  "instead of a save: a card not formatted yet, with nothing on it")
