@@ -2,6 +2,7 @@
 
 #include "core/os/os.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,14 @@ const char* reloc_string(const reloc_image* img, u64 offset, const char* what) {
 
 u64 reloc_offset_of(const reloc_image* img, const void* p) {
     return u64(static_cast<const u8*>(p) - img->base);
+}
+
+void reloc_numbers(const reloc_image* img, const f32* v, u32 n, const char* what) {
+    for (u32 k = 0; k < n; ++k) {
+        if (!std::isfinite(v[k]))
+            reloc_fail(img, "%s: %g at offset %llu where a number must stand", what,
+                       double(v[k]), static_cast<unsigned long long>(reloc_offset_of(img, &v[k])));
+    }
 }
 
 void reloc_claim(reloc_image* img, u64 offset, const char* what) {

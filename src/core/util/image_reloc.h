@@ -38,6 +38,9 @@ template <class T> T* reloc_array(const reloc_image* img, u64 offset, u64 count,
 const char* reloc_string(const reloc_image* img, u64 offset, const char* what);
 // The image offset of a pointer into it.
 u64 reloc_offset_of(const reloc_image* img, const void* p);
+// The n floats at v (inside the image) must be numbers: a NaN or an infinity
+// (a damaged word) fails the load, naming `what` and the float's offset.
+void reloc_numbers(const reloc_image* img, const f32* v, u32 n, const char* what);
 
 // Marks the record at offset as handled; a second claim is a load error.
 void reloc_claim(reloc_image* img, u64 offset, const char* what);

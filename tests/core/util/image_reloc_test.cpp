@@ -48,4 +48,20 @@ TEST_F(RelocTest, WhatLiesOutsideStopsTheLoad) {
                 "name at offset 32 has no end inside the file");
 }
 
+TEST_F(RelocTest, AFloatThatIsNoNumberStopsTheLoadNamingItsOffset) {
+    reloc_context(&img, "joint %d", 2);
+    auto* v = reloc_array<f32>(&img, 16, 4, "floats");
+    v[0] = 1.5f;
+    v[1] = -0.0f;
+    reloc_numbers(&img, v, 4, "bind rotation");
+    const u32 words[] = {0x7ffffff0u, 0xfffffff0u, 0x7f800000u, 0xff800000u};
+    for (u32 w : words) {
+        std::memcpy(&v[2], &w, 4);
+        EXPECT_EXIT(reloc_numbers(&img, v, 4, "bind rotation"), testing::ExitedWithCode(1),
+                    "test.bin: joint 2: bind rotation: [-a-z]+ at offset 24 where a number "
+                    "must stand")
+            << std::hex << w;
+    }
+}
+
 } // namespace
