@@ -313,6 +313,46 @@ void rank_screen_face_draw(f32 x, f32 y, s32 character, u32 colour) {
 // The players' colours, for the badge beside a batch record's place.
 constexpr u32 player_colours[RANK_RECORD_BATCH_MAX] = {0xff0000, 0x2c65ff, 0xfbff2c, 0x2cff57};
 
+s32 alphabet_language();
+
+// The help line under the name entry in the runs of the alphabet languages:
+// the stick and its words, the name word picked out as the kana line picks
+// it out, then the A button and its word. The help font's letters are a
+// whole cell wide, so the line is narrowed to stay on the screen.
+constexpr u32 HELP_BUTTON = 0xffffff, HELP_WORDS = 0xffff00, HELP_NAME = 0xffa200;
+constexpr f32 HELP_X = 122.0f, HELP_RIGHT = 600.0f;
+struct help_run {
+    const char* text;
+    u32 colour;
+};
+constexpr s32 HELP_RUNS = 6;
+const help_run help_alphabet[5][HELP_RUNS] = {
+    {{"p/LEVER/", HELP_BUTTON}, {" CHOOSE YOUR ", HELP_WORDS}, {"NAME", HELP_NAME},
+     {"  p/BUTTON_A/", HELP_BUTTON}, {" ENTER", HELP_WORDS}, {"", 0}},
+    {{"p/LEVER/", HELP_BUTTON}, {" DEINEN ", HELP_WORDS}, {"NAMEN", HELP_NAME},
+     {" WAEHLEN", HELP_WORDS}, {"  p/BUTTON_A/", HELP_BUTTON}, {" EINGEBEN", HELP_WORDS}},
+    {{"p/LEVER/", HELP_BUTTON}, {" CHOISIS TON ", HELP_WORDS}, {"NOM", HELP_NAME},
+     {"  p/BUTTON_A/", HELP_BUTTON}, {" VALIDER", HELP_WORDS}, {"", 0}},
+    {{"p/LEVER/", HELP_BUTTON}, {" ELIGE TU ", HELP_WORDS}, {"NOMBRE", HELP_NAME},
+     {"  p/BUTTON_A/", HELP_BUTTON}, {" CONFIRMAR", HELP_WORDS}, {"", 0}},
+    {{"p/LEVER/", HELP_BUTTON}, {" SCEGLI IL TUO ", HELP_WORDS}, {"NOME", HELP_NAME},
+     {"  p/BUTTON_A/", HELP_BUTTON}, {" CONFERMA", HELP_WORDS}, {"", 0}},
+};
+
+void help_line_alphabet(s32 lang, f32 y) {
+    const help_run* runs = help_alphabet[lang];
+    f32 width = 0;
+    for (s32 i = 0; i < HELP_RUNS; ++i)
+        width += text_width_marked(FONT_HELP, runs[i].text, 1);
+    const f32 sx = width > HELP_RIGHT - HELP_X ? (HELP_RIGHT - HELP_X) / width : 1.0f;
+    f32 x = HELP_X;
+    for (s32 i = 0; i < HELP_RUNS && *runs[i].text; ++i) {
+        text_at(FONT_HELP, x + 2, y + 2, 0, 0, runs[i].text, sx);
+        text_at(FONT_HELP, x, y, runs[i].colour, 0, runs[i].text, sx);
+        x += text_width_marked(FONT_HELP, runs[i].text, 1) * sx;
+    }
+}
+
 void ranking_name_entry_draw() {
     const rank_screen_state_record& st = rank_screen_state;
     if (preview_pic* bg = st.background; bg && bg->state == PREVIEW_READY)
@@ -320,6 +360,10 @@ void ranking_name_entry_draw() {
     quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y - 20, 2.0f);
     quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y + 200, 2.0f);
     const f32 y = 423 + st.panel_x - 412;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        help_line_alphabet(lang, y);
+        return;
+    }
     text_at(FONT_HELP, 124, y + 2, 0, 0, "p/LEVER/         p/BUTTON_A/");
     text_at(FONT_HELP, 122, y, 0xffffff, 0, "p/LEVER/         p/BUTTON_A/");
     text_at(FONT_HELP, 122, y, 0xffff00, 0, " h/DE   WOERANDE DEKIMETENE");

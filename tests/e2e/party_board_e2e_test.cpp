@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -690,5 +692,61 @@ TEST(PartyBoardEndToEnd, ARaceRecordThatBeatsABestRecordIsNamedOnItsPageAfterThe
     ranking_init();
     ranking_party_defaults();
 }
+
+// The help line under the page's name entry speaks the run's language: its
+// words in the help font's letters, every glyph found in the sheet and the
+// whole line on the screen, not the kana line the Japanese run shows.
+struct help_case {
+    const char* language;
+    const char* name_word;
+};
+class BestPageHelp : public testing::TestWithParam<help_case> {};
+
+TEST_P(BestPageHelp, TheNameEntrysHelpLineIsInTheRunsLanguage) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    const std::string path = e2e::write_script(dir.path().string(), best_page_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --language " + GetParam().language + " --frames " + std::to_string(BEST_PAGE_FRAME + 1) +
+        " --trace-text --input " + path + " --shots " + (dir.path() / "shots").string() +
+        " --shot-frames " + std::to_string(BEST_PAGE_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string frame = "kovir: frame " + std::to_string(BEST_PAGE_FRAME) + " text ";
+    bool name_word = false;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(frame + "line ", 0) != 0) continue;
+        EXPECT_EQ(line.find("WOERANDE"), std::string::npos) << line;
+        if (line.find("\"" + std::string(GetParam().name_word) + "\"") != std::string::npos)
+            name_word = true;
+    }
+    EXPECT_TRUE(name_word) << r.output;
+    // Every glyph of the page's help font drawn and on the screen.
+    int glyphs = 0;
+    std::istringstream again(r.output);
+    for (std::string line; std::getline(again, line);) {
+        if (line.rfind(frame + "glyph ", 0) != 0 || line.find(" font 143 ") == std::string::npos)
+            continue;
+        ++glyphs;
+        EXPECT_NE(line.find(" drawn"), std::string::npos) << line;
+        const size_t at = line.find(" at ");
+        const size_t size = line.find(" size ");
+        float x = 0, w = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " at %f", &x), 1) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + size, " size %f", &w), 1) << line;
+        EXPECT_GE(x, 0.0f) << line;
+        EXPECT_LE(x + w, 640.0f) << line;
+    }
+    EXPECT_GT(glyphs, 10) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BestPageHelp,
+                         testing::Values(help_case{"en", "NAME"}, help_case{"de", "NAMEN"},
+                                         help_case{"fr", "NOM"}, help_case{"es", "NOMBRE"},
+                                         help_case{"it", "NOME"}),
+                         [](const auto& info) { return std::string(info.param.language); });
 
 } // namespace
