@@ -41,6 +41,13 @@ def gma(names):
     return struct.pack("<II", len(names), base) + table + text + bytes(32)
 
 
+def lz(image, tail=0):
+    """A packed file of literals only (a flag byte of eight set bits before
+    each eight bytes), tail bytes after its stream."""
+    stream = b"".join(b"\xff" + image[i:i + 8] for i in range(0, len(image), 8))
+    return struct.pack("<II", 8 + len(stream), len(image)) + stream + bytes(tail)
+
+
 class QuietSpans(unittest.TestCase):
     def test_header_damage_is_payload_only_on_bytes_without_structure(self):
         cases = [
@@ -74,6 +81,16 @@ class QuietSpans(unittest.TestCase):
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 12, 4, False),
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 24, 4, True),
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 44, 4, False),
+            # a packed file's sizes; then its stream, which codes the image;
+            # then bytes after it; a file whose sizes do not fit holds none
+            ("STAGE001.lz", lz(bytes(range(64)), 8), 0, 4, False),
+            ("STAGE001.lz", lz(bytes(range(64)), 8), 4, 4, False),
+            ("STAGE001.lz", lz(bytes(range(64)), 8), 4, 8, False),
+            ("STAGE001.lz", lz(bytes(range(64)), 8), 8, 16, True),
+            ("STAGE001.lz", lz(bytes(range(64)), 8), 60, 4, True),
+            ("st892_p.lz", lz(bytes(40), 16), 48, 4, True),
+            ("st892_p.lz", lz(bytes(40), 16), 56, 8, True),
+            ("STAGE001.lz", b"\xff\xff\xff\x7f" + lz(bytes(64))[4:], 8, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
