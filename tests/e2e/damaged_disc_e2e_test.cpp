@@ -265,6 +265,18 @@ const damage_case cases[] = {
      "--frames 5", 1,
      "ERROR:Can't Read KOVIR\\.IRX from DVD disk!\nkovir: fatal: KOVIR/MODULES/KOVIR\\.IRX: 100 "
      "bytes, too short for the game's modules \\([0-9]+ bytes\\)"},
+    // A floor module's file whose header is damaged where the loader skips
+    // it: the mark's zeros are checked as the mark is, before anything runs.
+    {"FloorModuleHeaderPaddingDamaged",
+     [](const fs::path& d) {
+         const fs::path module = d / "KOVIR/MAINGAME.BIN";
+         std::vector<u8> bytes = read_bytes(module);
+         bytes[16] = 0xf0;
+         write_bytes(module, bytes);
+     },
+     "--stage 1 --frames 20", 1,
+     "kovir: fatal: cdrom0:/KOVIR/MAINGAME\\.BIN;1: not this program's module: its header holds "
+     "240 at offset 16 where the mark's zeros stand"},
     // The movie's pictures spoiled past its headers: it plays on as the
     // decoder can, with a warning naming the file.
     {"MovieSpoiled",

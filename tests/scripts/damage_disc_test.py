@@ -66,6 +66,11 @@ class QuietSpans(unittest.TestCase):
             ("t.adx", adx(4, True, 64), 20, 16, True),
             ("t.adx", adx(4, True, 64), 36, 4, False),
             ("t.adx", adx(4, False, 64), 44, 4, True),
+            # a header so short that its signature stands where the unread
+            # words would: the signature is read
+            ("t.adx", adx(3, False, 26), 20, 4, False),
+            ("t.adx", adx(4, True, 32), 24, 4, False),
+            ("t.adx", adx(4, True, 32), 20, 4, True),
             # a header too damaged to parse holds no quiet bytes
             ("t.adx", b"\0" * 52, 20, 4, False),
             # a model file's count, base and table; then its names; then its models
@@ -74,6 +79,9 @@ class QuietSpans(unittest.TestCase):
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 12, 4, False),
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 24, 4, True),
             ("s.gma", gma(["st746_g0", "T1_BACKDROP"]), 44, 4, False),
+            # the I/O-processor modules: the boot reads the file's length only
+            ("MODULES/KOVIR.IRX", bytes(0x1a00), 0, 4, True),
+            ("MODULES/KOVIR.IRX", bytes(0x1a00), 32, 16, True),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
