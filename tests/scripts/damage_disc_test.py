@@ -82,6 +82,16 @@ class QuietSpans(unittest.TestCase):
             # the I/O-processor modules: the boot reads the file's length only
             ("MODULES/KOVIR.IRX", bytes(0x1a00), 0, 4, True),
             ("MODULES/KOVIR.IRX", bytes(0x1a00), 32, 16, True),
+            # a demo replay: its name, unread bytes and clock; not its
+            # priority, its size word, its capacity or the goal's index
+            ("replay.afs:14B0.2011", bytes(80), 8, 4, True),
+            ("replay.afs:14B0.2011", bytes(80), 16, 8, True),
+            ("replay.afs:14B0.2011", bytes(80), 28, 4, True),
+            ("replay.afs:14D4.2012", bytes(80), 20, 4, True),
+            ("replay.afs:14B0.2011", bytes(80), 12, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 24, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 32, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 36, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
