@@ -41,6 +41,13 @@ def gma(names):
     return struct.pack("<II", len(names), base) + table + text + bytes(32)
 
 
+def hd(count):
+    """An effect bank's header and its entries."""
+    head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
+    return head + b"".join(struct.pack("<IIIIIBBH", 16 * i, 16, 22050, 8, 0xFFFFFFFF, 0, 100, 0)
+                           for i in range(count))
+
+
 class QuietSpans(unittest.TestCase):
     def test_header_damage_is_payload_only_on_bytes_without_structure(self):
         cases = [
@@ -92,6 +99,14 @@ class QuietSpans(unittest.TestCase):
             ("replay.afs:14B0.2011", bytes(80), 24, 4, False),
             ("replay.afs:14B0.2011", bytes(80), 32, 4, False),
             ("replay.afs:14B0.2011", bytes(80), 36, 4, False),
+            # an effect bank: the header's unread word and the entries' last
+            # two bytes; the wave data has no header
+            ("sndhdbd.afs:comn.hd", hd(3), 12, 4, True),
+            ("sndhdbd.afs:comn.hd", hd(3), 38, 2, True),
+            ("sndhdbd.afs:comn.hd", hd(3), 36, 4, False),
+            ("sndhdbd.afs:comn.hd", hd(3), 8, 4, False),
+            ("sndhdbd.afs:comn.hd", hd(3), 6, 2, False),
+            ("sndhdbd.afs:comn.bd", bytes(4096), 4, 16, True),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
