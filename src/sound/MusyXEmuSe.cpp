@@ -124,6 +124,18 @@ void check_collection(const mxm_unit* t, void* samples, const char* origin,
             UtilFatalReason(FILE_NAME, 863, "%s (sound id %d of %s)", why.c_str(), id, origin);
         }
     }
+    // The table is the collection's structure: an entry no sound of this
+    // script plays must lie inside it too, so that a damaged table is named
+    // when it loads, not when another script's sound meets it.
+    const u32 count = acx && size >= ACX_HEAD_BYTES ? adx_get_u32(acx + 4) : 0;
+    for (u32 i = 0; i < count; ++i) {
+        acx_entry entry;
+        std::string why;
+        if (!acx_entry_at(samples_origin, acx, size, i, &entry, &why)) {
+            UtilFatalReason(FILE_NAME, 864, "%s (the collection of %s, sample %u)", why.c_str(),
+                            origin, i);
+        }
+    }
 }
 
 void stop_player(MusyXEmuPlayer* p) {

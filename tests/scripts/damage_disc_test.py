@@ -107,6 +107,13 @@ class QuietSpans(unittest.TestCase):
             ("sndhdbd.afs:comn.hd", hd(3), 8, 4, False),
             ("sndhdbd.afs:comn.hd", hd(3), 6, 2, False),
             ("sndhdbd.afs:comn.bd", bytes(4096), 4, 16, True),
+            # stage names: the letters of one name; not a line feed or a
+            # zero between names
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 0, 8, True),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 12, 8, True),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 8, 4, False),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 20, 8, False),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 25, 4, True),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
