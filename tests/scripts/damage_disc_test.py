@@ -114,6 +114,18 @@ class QuietSpans(unittest.TestCase):
             ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 8, 4, False),
             ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 20, 8, False),
             ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 25, 4, True),
+            # a pack: the padding after its table; not the count or an entry
+            ("font.afs", b"AFS\0" + struct.pack("<IIIII", 2, 2048, 16, 4096, 16) + bytes(4096 + 16 - 28),
+             28, 8, True),
+            ("font.afs", b"AFS\0" + struct.pack("<IIIII", 2, 2048, 16, 4096, 16) + bytes(4096 + 16 - 28),
+             20, 4, False),
+            # a pack's name list: a symbol and a name; not the keyword, the
+            # index or the blanks between them
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 20, 8, True),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 36, 8, True),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 8, 4, False),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 12, 4, False),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 32, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
