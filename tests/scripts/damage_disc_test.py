@@ -41,6 +41,13 @@ def gma(names):
     return struct.pack("<II", len(names), base) + table + text + bytes(32)
 
 
+# A movie's first packets as the movie writer lays them out: a pack header,
+# the system header, a pack header, the private packet naming the stream.
+SFD_HEAD = bytes.fromhex("000001ba2100010001 80c351 000001bb000c80c35104e1ffe0e0e8c0c020"
+                         "000001ba2100010005 80c351 000001bf0020".replace(" ", "")) + \
+    b"Sofdec Stream" + bytes(19) + bytes.fromhex("000001ba")
+
+
 def hd(count):
     """An effect bank's header and its entries."""
     head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
@@ -126,6 +133,14 @@ class QuietSpans(unittest.TestCase):
             ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 8, 4, False),
             ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 12, 4, False),
             ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 32, 4, False),
+            # a movie: its pack and system headers and the bytes after its
+            # name; not the private packet's start code, length or name
+            ("movie_de.sfd", SFD_HEAD, 0, 16, True),
+            ("movie_de.sfd", SFD_HEAD, 28, 8, True),
+            ("movie_de.sfd", SFD_HEAD, 56, 8, True),
+            ("movie_de.sfd", SFD_HEAD, 40, 4, False),
+            ("movie_de.sfd", SFD_HEAD, 44, 4, False),
+            ("movie_de.sfd", SFD_HEAD, 48, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
