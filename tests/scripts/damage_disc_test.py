@@ -80,6 +80,10 @@ class QuietSpans(unittest.TestCase):
             ("t.adx", adx(4, True, 64), 20, 16, True),
             ("t.adx", adx(4, True, 64), 36, 4, False),
             ("t.adx", adx(4, False, 64), 44, 4, True),
+            # the first block after the header: its scale is read, its
+            # nibbles are samples
+            ("t.adx", adx(3, True) + bytes(36), 52, 4, False),
+            ("t.adx", adx(3, True) + bytes(36), 56, 8, True),
             # a header so short that its signature stands where the unread
             # words would: the signature is read
             ("t.adx", adx(3, False, 26), 20, 4, False),
