@@ -256,6 +256,21 @@ TEST_F(MxeSe, APushChecksTheScriptAgainstItsCollection) {
     }
 }
 
+// A script cut after a whole line parses; the samples of its lost lines are
+// said, and the bank is pushed as it stands.
+TEST_F(MxeSe, SamplesNoSoundPlaysAreSaid) {
+    testing::internal::CaptureStderr();
+    push(1, "unit 10 100\nmxm 0 0 1 0\nmxm 1 0 3 0", 4);
+    push(2, "unit 4 200\nmxm 0 0 2 0\nmxm 1 0 1 0", 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("bank.scp: 2 of the 4 samples of bank.acx are played by no sound of it, "
+                        "the first sample 1"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("of the 2 samples"), std::string::npos) << said;
+    EXPECT_EQ(mxe_state->bank_top, 1);
+}
+
 TEST_F(MxeSe, EightBanksAtMostEachIdOnce) {
     for (u16 id = 0; id < MXE_BANKS; ++id)
         push(id, "unit 1 " + std::to_string(id), 0);
