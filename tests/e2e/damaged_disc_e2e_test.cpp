@@ -288,6 +288,20 @@ const damage_case cases[] = {
          write_bytes(movie, bytes);
      },
      "--frames 60", 0, "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: the file is damaged"},
+    // The packet naming the movie's stream damaged: its sound is no longer
+    // taken for ADX, and the movie plays without it, saying so.
+    {"MovieStreamNameDamaged",
+     [](const fs::path& d) {
+         const fs::path movie = d / "KOVIR/data/movies/25fps/movie_de.sfd";
+         std::vector<u8> bytes = read_bytes(movie);
+         const std::string text(bytes.begin(), bytes.begin() + 256);
+         const size_t at = text.find("Sofdec");
+         ASSERT_NE(at, std::string::npos);
+         bytes[at] = 'X';
+         write_bytes(movie, bytes);
+     },
+     "--frames 60", 0,
+     "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: its sound is not named ADX"},
     // A stage model whose meshes no drawing program takes (vertex attributes
     // zeroed) stops as the model loads, naming it, not at its first draw.
     {"StageModelAttributesZeroed",
