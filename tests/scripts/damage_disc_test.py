@@ -48,6 +48,10 @@ SFD_HEAD = bytes.fromhex("000001ba2100010001 80c351 000001bb000c80c35104e1ffe0e0
     b"Sofdec Stream" + bytes(19) + bytes.fromhex("000001ba")
 
 
+# A sample collection of one unlooped ADX file.
+ACX = struct.pack(">IIII", 0, 1, 16, 52 + 36) + adx(3, False) + bytes(36)
+
+
 def hd(count):
     """An effect bank's header and its entries."""
     head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
@@ -145,6 +149,18 @@ class QuietSpans(unittest.TestCase):
             ("movie_de.sfd", SFD_HEAD, 40, 4, False),
             ("movie_de.sfd", SFD_HEAD, 44, 4, False),
             ("movie_de.sfd", SFD_HEAD, 48, 4, False),
+            # a sample collection: its table; the unread words of the ADX
+            # files after it, not their loop flags
+            ("sndvrk.afs:comn.acx", ACX, 0, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 4, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 8, 8, False),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 20, 4, True),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 24, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 28, 16, True),
+            # a sound script: a comment's text, not its "//" or the line's end
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 4, 8, True),
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 0, 4, False),
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 12, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
