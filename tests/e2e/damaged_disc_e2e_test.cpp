@@ -218,6 +218,18 @@ const damage_case cases[] = {
          });
      },
      "--frames 20", 1, "kovir: fatal: sndvrk/comn\\.scp: its last line has no line feed"},
+    // A script cut after a whole line parses: the samples of its lost lines
+    // are said, naming the script and its collection.
+    {"SoundScriptCutAfterALine",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "sndvrk", "allse.scp", [](std::vector<u8>& f) {
+             const std::string text(f.begin(), f.end());
+             f.resize(text.find("mxm 2 "));
+         });
+     },
+     "--frames 20", 0,
+     "kovir: warning: sndvrk/allse\\.scp: 41 of the 42 samples of sndvrk/allse\\.acx are played "
+     "by no sound of it, the first sample 1"},
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {
