@@ -104,16 +104,18 @@ class QuietSpans(unittest.TestCase):
             # the I/O-processor modules: the boot reads the file's length only
             ("MODULES/KOVIR.IRX", bytes(0x1a00), 0, 4, True),
             ("MODULES/KOVIR.IRX", bytes(0x1a00), 32, 16, True),
-            # a demo replay: its name, unread bytes and clock; not its
-            # priority, its size word, its capacity or the goal's index
+            # a demo replay: its name, priority, unread bytes, clock, goal and
+            # goal velocity; not its flags and stage, size word, capacity or
+            # frame counts
             ("replay.afs:14B0.2011", bytes(80), 8, 4, True),
-            ("replay.afs:14B0.2011", bytes(80), 16, 8, True),
+            ("replay.afs:14B0.2011", bytes(80), 12, 8, True),
             ("replay.afs:14B0.2011", bytes(80), 28, 4, True),
-            ("replay.afs:14D4.2012", bytes(80), 20, 4, True),
-            ("replay.afs:14B0.2011", bytes(80), 12, 4, False),
+            ("replay.afs:14D4.2012", bytes(80), 32, 4, True),
+            ("replay.afs:14B0.2011", bytes(80), 40, 8, True),
+            ("replay.afs:14B0.2011", bytes(80), 0, 4, False),
             ("replay.afs:14B0.2011", bytes(80), 24, 4, False),
-            ("replay.afs:14B0.2011", bytes(80), 32, 4, False),
             ("replay.afs:14B0.2011", bytes(80), 36, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 52, 4, False),
             # an effect bank: the header's unread word and the entries' last
             # two bytes; the wave data has no header
             ("sndhdbd.afs:comn.hd", hd(3), 12, 4, True),
