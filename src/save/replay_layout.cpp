@@ -201,6 +201,15 @@ bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
         return replay_refuse(why, why_size, "size word %u, layout %llu", stated,
                       static_cast<unsigned long long>(at));
 
+    // The demo priority weighs the replay against the others the attract
+    // loop holds: a NaN compares false with every weight, which would leave
+    // the choice of the replay to show, and of the one to give up, to the
+    // order of the slots.
+    f32 priority;
+    std::memcpy(&priority, b + 12, 4);
+    if (!std::isfinite(priority))
+        return replay_refuse(why, why_size, "demo priority at offset 12 is not a number");
+
     // What the showing hands to the ball: every frame's position and impact
     // speed (blends reach any frame of the ring), and the goal velocity.
     u32 bad = 0;

@@ -6,12 +6,14 @@
 #include "core/util/util_report.h"
 #include "platform/disc/disc_path.h"
 #include "platform/sound/adx/adx.h"
+#include "platform/stop/ee_fatal.h"
 #include "sound/MusyXEmu.h"
 #include "sound/emx_client.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 u8 sound_target_setting;
 
@@ -123,6 +125,35 @@ void check_collection(const mxm_unit* t, void* samples, const char* origin,
         if (!adx_header_parse(sample, acx + entry.offset, entry.size, entry.size, &head, &why)) {
             UtilFatalReason(FILE_NAME, 863, "%s (sound id %d of %s)", why.c_str(), id, origin);
         }
+    }
+    // The table is the collection's structure: an entry no sound of this
+    // script plays must lie inside it too, so that a damaged table is named
+    // when it loads, not when another script's sound meets it.
+    const u32 count = acx && size >= ACX_HEAD_BYTES ? adx_get_u32(acx + 4) : 0;
+    for (u32 i = 0; i < count; ++i) {
+        acx_entry entry;
+        std::string why;
+        if (!acx_entry_at(samples_origin, acx, size, i, &entry, &why)) {
+            UtilFatalReason(FILE_NAME, 864, "%s (the collection of %s, sample %u)", why.c_str(),
+                            origin, i);
+        }
+    }
+    // A script cut after a whole line still parses; the samples its lost
+    // lines played are left without a sound. Said, and played as it stands.
+    if (count == 0) return;
+    std::vector<bool> played(count, false);
+    for (s32 i = 0; i < t->count; ++i)
+        if (t->entries[i].b > 0) played[u32(t->entries[i].b - 1)] = true;
+    u32 first = count, unplayed = 0;
+    for (u32 i = 0; i < count; ++i) {
+        if (played[i]) continue;
+        if (first == count) first = i;
+        ++unplayed;
+    }
+    if (unplayed) {
+        ee_warning("%s: %u of the %u samples of %s are played by no sound of it, the first sample "
+                   "%u: the script has most likely lost lines",
+                   origin, unplayed, count, samples_origin, first);
     }
 }
 

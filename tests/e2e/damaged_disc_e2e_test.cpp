@@ -218,6 +218,18 @@ const damage_case cases[] = {
          });
      },
      "--frames 20", 1, "kovir: fatal: sndvrk/comn\\.scp: its last line has no line feed"},
+    // A script cut after a whole line parses: the samples of its lost lines
+    // are said, naming the script and its collection.
+    {"SoundScriptCutAfterALine",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "sndvrk", "allse.scp", [](std::vector<u8>& f) {
+             const std::string text(f.begin(), f.end());
+             f.resize(text.find("mxm 2 "));
+         });
+     },
+     "--frames 20", 0,
+     "kovir: warning: sndvrk/allse\\.scp: 41 of the 42 samples of sndvrk/allse\\.acx are played "
+     "by no sound of it, the first sample 1"},
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {
@@ -265,6 +277,18 @@ const damage_case cases[] = {
      "--frames 5", 1,
      "ERROR:Can't Read KOVIR\\.IRX from DVD disk!\nkovir: fatal: KOVIR/MODULES/KOVIR\\.IRX: 100 "
      "bytes, too short for the game's modules \\([0-9]+ bytes\\)"},
+    // A floor module's file whose header is damaged where the loader skips
+    // it: the mark's zeros are checked as the mark is, before anything runs.
+    {"FloorModuleHeaderPaddingDamaged",
+     [](const fs::path& d) {
+         const fs::path module = d / "KOVIR/MAINGAME.BIN";
+         std::vector<u8> bytes = read_bytes(module);
+         bytes[16] = 0xf0;
+         write_bytes(module, bytes);
+     },
+     "--stage 1 --frames 20", 1,
+     "kovir: fatal: cdrom0:/KOVIR/MAINGAME\\.BIN;1: not this program's module: its header holds "
+     "240 at offset 16 where the mark's zeros stand"},
     // The movie's pictures spoiled past its headers: it plays on as the
     // decoder can, with a warning naming the file.
     {"MovieSpoiled",
@@ -276,6 +300,20 @@ const damage_case cases[] = {
          write_bytes(movie, bytes);
      },
      "--frames 60", 0, "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: the file is damaged"},
+    // The packet naming the movie's stream damaged: its sound is no longer
+    // taken for ADX, and the movie plays without it, saying so.
+    {"MovieStreamNameDamaged",
+     [](const fs::path& d) {
+         const fs::path movie = d / "KOVIR/data/movies/25fps/movie_de.sfd";
+         std::vector<u8> bytes = read_bytes(movie);
+         const std::string text(bytes.begin(), bytes.begin() + 256);
+         const size_t at = text.find("Sofdec");
+         ASSERT_NE(at, std::string::npos);
+         bytes[at] = 'X';
+         write_bytes(movie, bytes);
+     },
+     "--frames 60", 0,
+     "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: its sound is not named ADX"},
     // A stage model whose meshes no drawing program takes (vertex attributes
     // zeroed) stops as the model loads, naming it, not at its first draw.
     {"StageModelAttributesZeroed",

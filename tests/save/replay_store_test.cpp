@@ -103,6 +103,9 @@ TEST(ReplayLayout, TheCheckRefusesFloatsTheBallCannotUse) {
         {"an infinite impact speed", 80 + 28, -INFINITY, false},
         {"a NaN goal velocity", 44, std::nanf(""), false},
         {"a goal velocity beyond the limit", 40, 1.0e6f, false},
+        {"a NaN demo priority", 12, std::nanf(""), false},
+        {"an infinite demo priority", 12, INFINITY, false},
+        {"a halved demo priority", 12, 0.375f, true},
         {"a position far out but within reach", 80 + 32 * 2, -5000.0f, true},
         {"a hard landing", 80 + 32 * 2 + 28, 3.5f, true},
     };

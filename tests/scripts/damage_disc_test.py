@@ -46,6 +46,22 @@ def lz(image, tail=0):
     each eight bytes), tail bytes after its stream."""
     stream = b"".join(b"\xff" + image[i:i + 8] for i in range(0, len(image), 8))
     return struct.pack("<II", 8 + len(stream), len(image)) + stream + bytes(tail)
+# A movie's first packets as the movie writer lays them out: a pack header,
+# the system header, a pack header, the private packet naming the stream.
+SFD_HEAD = bytes.fromhex("000001ba2100010001 80c351 000001bb000c80c35104e1ffe0e0e8c0c020"
+                         "000001ba2100010005 80c351 000001bf0020".replace(" ", "")) + \
+    b"Sofdec Stream" + bytes(19) + bytes.fromhex("000001ba")
+
+
+# A sample collection of one unlooped ADX file.
+ACX = struct.pack(">IIII", 0, 1, 16, 52 + 36) + adx(3, False) + bytes(36)
+
+
+def hd(count):
+    """An effect bank's header and its entries."""
+    head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
+    return head + b"".join(struct.pack("<IIIIIBBH", 16 * i, 16, 22050, 8, 0xFFFFFFFF, 0, 100, 0)
+                           for i in range(count))
 
 
 class QuietSpans(unittest.TestCase):
@@ -73,6 +89,15 @@ class QuietSpans(unittest.TestCase):
             ("t.adx", adx(4, True, 64), 20, 16, True),
             ("t.adx", adx(4, True, 64), 36, 4, False),
             ("t.adx", adx(4, False, 64), 44, 4, True),
+            # the first block after the header: its scale is read, its
+            # nibbles are samples
+            ("t.adx", adx(3, True) + bytes(36), 52, 4, False),
+            ("t.adx", adx(3, True) + bytes(36), 56, 8, True),
+            # a header so short that its signature stands where the unread
+            # words would: the signature is read
+            ("t.adx", adx(3, False, 26), 20, 4, False),
+            ("t.adx", adx(4, True, 32), 24, 4, False),
+            ("t.adx", adx(4, True, 32), 20, 4, True),
             # a header too damaged to parse holds no quiet bytes
             ("t.adx", b"\0" * 52, 20, 4, False),
             # a model file's count, base and table; then its names; then its models
@@ -91,6 +116,68 @@ class QuietSpans(unittest.TestCase):
             ("st892_p.lz", lz(bytes(40), 16), 48, 4, True),
             ("st892_p.lz", lz(bytes(40), 16), 56, 8, True),
             ("STAGE001.lz", b"\xff\xff\xff\x7f" + lz(bytes(64))[4:], 8, 4, False),
+            # the I/O-processor modules: the boot reads the file's length only
+            ("MODULES/KOVIR.IRX", bytes(0x1a00), 0, 4, True),
+            ("MODULES/KOVIR.IRX", bytes(0x1a00), 32, 16, True),
+            # a demo replay: its name, priority, unread bytes, clock, goal and
+            # goal velocity; not its flags and stage, size word, capacity or
+            # frame counts
+            ("replay.afs:14B0.2011", bytes(80), 8, 4, True),
+            ("replay.afs:14B0.2011", bytes(80), 12, 8, True),
+            ("replay.afs:14B0.2011", bytes(80), 28, 4, True),
+            ("replay.afs:14D4.2012", bytes(80), 32, 4, True),
+            ("replay.afs:14B0.2011", bytes(80), 40, 8, True),
+            ("replay.afs:14B0.2011", bytes(80), 0, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 24, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 36, 4, False),
+            ("replay.afs:14B0.2011", bytes(80), 52, 4, False),
+            # an effect bank: the header's unread word and the entries' last
+            # two bytes; the wave data has no header
+            ("sndhdbd.afs:comn.hd", hd(3), 12, 4, True),
+            ("sndhdbd.afs:comn.hd", hd(3), 38, 2, True),
+            ("sndhdbd.afs:comn.hd", hd(3), 36, 4, False),
+            ("sndhdbd.afs:comn.hd", hd(3), 8, 4, False),
+            ("sndhdbd.afs:comn.hd", hd(3), 6, 2, False),
+            ("sndhdbd.afs:comn.bd", bytes(4096), 4, 16, True),
+            # stage names: the letters of one name; not a line feed or a
+            # zero between names
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 0, 8, True),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 12, 8, True),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 8, 4, False),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 20, 8, False),
+            ("stgname.afs:usa.str", b"Plain Floor\nBlank Slate\n\nSteps", 25, 4, True),
+            # a pack: the padding after its table; not the count or an entry
+            ("font.afs", b"AFS\0" + struct.pack("<IIIII", 2, 2048, 16, 4096, 16) + bytes(4096 + 16 - 28),
+             28, 8, True),
+            ("font.afs", b"AFS\0" + struct.pack("<IIIII", 2, 2048, 16, 4096, 16) + bytes(4096 + 16 - 28),
+             20, 4, False),
+            # a pack's name list: a symbol and a name; not the keyword, the
+            # index or the blanks between them
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 20, 8, True),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 36, 8, True),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 8, 4, False),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 12, 4, False),
+            ("init.scp", b"#FileNum 30\n#define COMMEND_GMA 0 commend.gma\n", 32, 4, False),
+            # a movie: its pack and system headers and the bytes after its
+            # name; not the private packet's start code, length or name
+            ("movie_de.sfd", SFD_HEAD, 0, 16, True),
+            ("movie_de.sfd", SFD_HEAD, 28, 8, True),
+            ("movie_de.sfd", SFD_HEAD, 56, 8, True),
+            ("movie_de.sfd", SFD_HEAD, 40, 4, False),
+            ("movie_de.sfd", SFD_HEAD, 44, 4, False),
+            ("movie_de.sfd", SFD_HEAD, 48, 4, False),
+            # a sample collection: its table; the unread words of the ADX
+            # files after it, not their loop flags
+            ("sndvrk.afs:comn.acx", ACX, 0, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 4, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 8, 8, False),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 20, 4, True),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 24, 4, False),
+            ("sndvrk.afs:comn.acx", ACX, 16 + 28, 16, True),
+            # a sound script: a comment's text, not its "//" or the line's end
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 4, 8, True),
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 0, 4, False),
+            ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 12, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]

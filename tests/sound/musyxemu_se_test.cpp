@@ -230,6 +230,45 @@ TEST_F(MxeSe, APushChecksTheScriptAgainstItsCollection) {
     void* samples = loaded_block(acx);
     EXPECT_DEATH(mxePushBank(script.data(), 1, samples, nullptr, nullptr, -1, "bad.scp", "bad.acx"),
                  "kovir: fatal: bad.acx: sample 0: .*\\(sound id 0 of bad.scp\\)");
+    // An entry no sound of the script plays is checked as the table is: a
+    // damaged offset or size stops the push.
+    const struct {
+        const char* what;
+        u32 at;
+        u32 value;
+        const char* says;
+    } table[] = {
+        {"an unplayed entry's offset", 8 + 8 * 2, 0x7ffffff0,
+         "kovir: fatal: bank.acx: collection entry 2 lies outside the collection \\(the "
+         "collection of bank.scp, sample 2\\)"},
+        {"an unplayed entry's size", 8 + 8 * 1 + 4, 0xfffffff0,
+         "kovir: fatal: bank.acx: collection entry 1 lies outside the collection"},
+    };
+    for (const auto& c : table) {
+        std::vector<u8> bytes = acx_tones(3);
+        for (u32 i = 0; i < 4; ++i)
+            bytes[c.at + i] = u8(c.value >> (24 - 8 * i));
+        std::vector<u8> text = loaded_buffer(text_bytes("unit 1 0\nmxm 0 0 1 0\n"));
+        void* tones = loaded_block(bytes);
+        EXPECT_DEATH(mxePushBank(text.data(), 1, tones, nullptr, nullptr, -1, "bank.scp", "bank.acx"),
+                     c.says)
+            << c.what;
+    }
+}
+
+// A script cut after a whole line parses; the samples of its lost lines are
+// said, and the bank is pushed as it stands.
+TEST_F(MxeSe, SamplesNoSoundPlaysAreSaid) {
+    testing::internal::CaptureStderr();
+    push(1, "unit 10 100\nmxm 0 0 1 0\nmxm 1 0 3 0", 4);
+    push(2, "unit 4 200\nmxm 0 0 2 0\nmxm 1 0 1 0", 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("bank.scp: 2 of the 4 samples of bank.acx are played by no sound of it, "
+                        "the first sample 1"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("of the 2 samples"), std::string::npos) << said;
+    EXPECT_EQ(mxe_state->bank_top, 1);
 }
 
 TEST_F(MxeSe, EightBanksAtMostEachIdOnce) {

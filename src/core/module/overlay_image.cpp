@@ -37,12 +37,19 @@ bool overlay_image_check(const u8* image, size_t size, const module_desc* module
         *why = "it is " + std::to_string(size) + " bytes, too short for a module header";
         return false;
     }
-    // The header's first bytes are the loader's to skip; ours are a mark,
-    // so that every byte of the file is one the check has seen.
+    // The header's first bytes are the loader's to skip; ours are a mark
+    // and zeros after it, so that every byte of the file is one the check
+    // has seen.
     if (std::memcmp(image, image_mark, sizeof image_mark - 1) != 0) {
         *why = "it does not start with \"kovir module\"";
         return false;
     }
+    for (size_t at = sizeof image_mark - 1; at < offsetof(overlay_bin_header, data_size); ++at)
+        if (image[at] != 0) {
+            *why = "its header holds " + std::to_string(image[at]) + " at offset " +
+                   std::to_string(at) + " where the mark's zeros stand";
+            return false;
+        }
     const u32 data_size = get_u32(image + offsetof(overlay_bin_header, data_size));
     const u32 begin = get_u32(image + offsetof(overlay_bin_header, ctors_begin));
     const u32 end = get_u32(image + offsetof(overlay_bin_header, ctors_end));

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// Little-endian words at fixed byte offsets; bytes 0x00-0x13 are not read
-// when loading (ours hold "kovir module\n").
+// Little-endian words at fixed byte offsets; bytes 0x00-0x13 are the
+// loader's to skip (ours hold "kovir module\n" and zeros, which loading
+// checks).
 struct overlay_bin_header {
     u8 unread[0x14];
     u32 data_size;   // the module's zero-initialised data, cleared at load

@@ -123,6 +123,22 @@ void tell_damage(mwply_player* p) {
                  ee_printable(p->name).c_str(), ee_printable(av_lib_latest_error_text()).c_str());
 }
 
+// The demuxer takes a sound stream for ADX only where the stream's first
+// private packet names it ("Sofdec"); with that packet damaged the sound is
+// taken for another kind, which the player has no decoder for. It plays on
+// without sound, and the player says so, naming the file.
+void tell_unnamed_sound(mwply_player* p) {
+    if (p->audio_stream >= 0) return;
+    for (unsigned i = 0; i < p->fmt->nb_streams; ++i) {
+        if (p->fmt->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        std::fprintf(stderr,
+                     "kovir: movie: %s: its sound is not named ADX (the packet naming the stream "
+                     "is damaged); it plays on without sound\n",
+                     ee_printable(p->name).c_str());
+        return;
+    }
+}
+
 // A movie is an MPEG-1 program stream, which ends in the program end code;
 // one whose last sector holds none was cut short. It plays on as far as it
 // goes, and the player says so, naming the file.
@@ -293,6 +309,7 @@ void start(mwply_player* p) {
     if (p->status == MWSFD_STAT_PLAYING && p->video_stream < 0 && p->demux_ended)
         fail(p, "the file holds no MPEG-1 video");
     if (p->status == MWSFD_STAT_PLAYING) tell_cut(p);
+    if (p->status == MWSFD_STAT_PLAYING) tell_unnamed_sound(p);
 }
 
 // The planes of a decoded picture our own converter takes; false for any
