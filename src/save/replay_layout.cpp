@@ -1,5 +1,6 @@
 // The replay block's layout: sizes, laying out an empty block, copying
 // between capacities, and the check of a stored block before it is used.
+#include "ball/ball_draw.h"
 #include "save/replay_block.h"
 #include "save/recplay_internal.h"
 
@@ -134,6 +135,17 @@ bool replay_state_size_known(u32 size) {
     return false;
 }
 
+namespace {
+
+// What a replay's head may name: the three courses (the Master course is the
+// Expert course's flag), a story's ten worlds, the four characters a player
+// rolls as.
+constexpr u32 REPLAY_COURSES = 3;
+constexpr u32 REPLAY_STORY_WORLDS = 10;
+constexpr u32 REPLAY_CHARACTERS = 4;
+
+} // namespace
+
 bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
     const u8* b = static_cast<const u8*>(bytes);
     if (size < REPLAY_HEADER_SIZE)
@@ -200,6 +212,22 @@ bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
     if (at != stated)
         return replay_refuse(why, why_size, "size word %u, layout %llu", stated,
                       static_cast<unsigned long long>(at));
+
+    // The head's indices: the course (a story's world), the character the
+    // showing puts in the ball and the shell colour the options show it in
+    // each pick a row of a table.
+    const u16 flags = replay_rd16(b);
+    const u32 course = b[4], character = b[6], colour = b[7];
+    const u32 courses = (flags & REPLAY_FLAG_STORY) ? REPLAY_STORY_WORLDS : REPLAY_COURSES;
+    if (course >= courses)
+        return replay_refuse(why, why_size, "%s %u at offset 4 is not one of the %u",
+                             (flags & REPLAY_FLAG_STORY) ? "world" : "course", course, courses);
+    if (character >= REPLAY_CHARACTERS)
+        return replay_refuse(why, why_size, "character %u at offset 6 is not one of the %u",
+                             character, REPLAY_CHARACTERS);
+    if (colour > u32(BALL_SHELL_COLOURS))
+        return replay_refuse(why, why_size, "shell colour %u at offset 7 is past the %d colours",
+                             colour, BALL_SHELL_COLOURS);
 
     // The demo priority weighs the replay against the others the attract
     // loop holds: a NaN compares false with every weight, which would leave

@@ -73,6 +73,10 @@ TEST(ReplayLayout, TheCheckRefusesWhatTheLayoutDoesNotGive) {
         {"list B state size no handler has", 80 + 360 + 12 + 12 + 4, 8, 4},
         {"stage without a background type", 2, 0, 2},
         {"stage past the table", 2, 1000, 2},
+        {"a fourth course", 4, 3, 1},
+        {"a damaged course byte", 4, 0xf0, 1},
+        {"a fifth character", 6, 4, 1},
+        {"a shell colour past the table", 7, 13, 1},
     };
     char why[128];
     ASSERT_TRUE(replay_block_check(good.data(), u32(good.size()), why, sizeof why)) << why;
@@ -82,6 +86,14 @@ TEST(ReplayLayout, TheCheckRefusesWhatTheLayoutDoesNotGive) {
         EXPECT_FALSE(replay_block_check(bad.data(), u32(bad.size()), why, sizeof why)) << r.what;
     }
     EXPECT_FALSE(replay_block_check(good.data(), 79, why, sizeof why));
+    // A story's replay names its world in the course byte: ten of them.
+    std::vector<u8> story = good;
+    story[0] |= u8(REPLAY_FLAG_STORY);
+    story[1] |= u8(REPLAY_FLAG_STORY >> 8);
+    story[4] = 9;
+    EXPECT_TRUE(replay_block_check(story.data(), u32(story.size()), why, sizeof why)) << why;
+    story[4] = 10;
+    EXPECT_FALSE(replay_block_check(story.data(), u32(story.size()), why, sizeof why));
 }
 
 // What the showing hands to the ball (positions, impact speeds, the goal
