@@ -55,6 +55,7 @@ constexpr u16 JOINT_CHAIN_STOP = 0x02;     // the fit climbs no further
 constexpr u16 JOINT_NO_INHERIT = 0x04;     // keeps an identity rotation
 constexpr u16 JOINT_BEND_POSITIVE = 0x08;  // a fitted middle joint bends to +
 constexpr u16 JOINT_LENGTH_ALONG_X = 0x10; // translation = bone length along X
+constexpr u16 JOINT_FLAGS = 0x1f;
 
 // Clip: {u16 length in frames, u16 joints covered}, then per joint a block
 // {u16 channel mask, u16 unused} followed, for each set mask bit in
@@ -137,6 +138,7 @@ constexpr u16 NODE_KEEP_PHASE = 0x01;
 constexpr u16 NODE_CROSS_FADE = 0x02;
 constexpr u16 NODE_PINNED = 0x08; // left only once its clip has held or looped
 constexpr u16 NODE_HOLD = 0x10;
+constexpr u16 NODE_FLAGS = NODE_KEEP_PHASE | NODE_CROSS_FADE | NODE_PINNED | NODE_HOLD;
 
 struct motion_channel {
     u8 unused;

@@ -3,8 +3,11 @@
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,7 +30,30 @@ void remember_file(const motion_table* table, const char* name) {
     std::snprintf(slot->name, sizeof slot->name, "%s", name);
 }
 
-void check_joint_tree(reloc_image* img, u64 at) {
+// The bind rotations become the joint's matrices and the offset its bone:
+// every one a number, and each rotation a unit quaternion (a rotation of any
+// other length scales and shears the limb it turns).
+void check_joint_numbers(const reloc_image* img, const joint_record* rec, u32 j, const char* name) {
+    const f32* rotations[] = {rec->bind_a, rec->bind_b};
+    char what[96];
+    for (u32 r = 0; r < 2; ++r) {
+        std::snprintf(what, sizeof what, "joint %u (\"%s\") bind rotation %c", j, name, 'a' + r);
+        reloc_numbers(img, rotations[r], 4, what);
+        const f32* q = rotations[r];
+        f32 length2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+        // The tolerance takes the rounding of a rotation written with few digits.
+        if (std::fabs(length2 - 1.0f) > 0.01f) {
+            reloc_fail(img, "%s at offset %llu has length %g, not a unit quaternion", what,
+                       static_cast<unsigned long long>(reloc_offset_of(img, q)),
+                       double(std::sqrt(length2)));
+        }
+    }
+    std::snprintf(what, sizeof what, "joint %u (\"%s\") offset", j, name);
+    reloc_numbers(img, rec->offset, 3, what);
+}
+
+// Returns the offset just past the tree.
+u64 check_joint_tree(reloc_image* img, u64 at) {
     auto* head = reinterpret_cast<joint_tree_header*>(
         reloc_span(img, at, sizeof(joint_tree_header), 4, "joint tree header"));
     u32 count = head->joint_count;
@@ -41,11 +67,23 @@ void check_joint_tree(reloc_image* img, u64 at) {
             reloc_fail(img, "joint %u (\"%s\") names parent %u of %u joints", j, name, rec->parent,
                        count);
         }
+        // A pose places its joints in order, each from its parent's place.
+        if (rec->parent != JOINT_NO_PARENT && rec->parent >= j) {
+            reloc_fail(img, "joint %u (\"%s\") names parent %u, not a joint before it", j, name,
+                       rec->parent);
+        }
+        if (rec->flags & ~JOINT_FLAGS) {
+            reloc_fail(img, "joint %u (\"%s\") has flags 0x%x, beyond the joint flags 0x%x", j,
+                       name, rec->flags, JOINT_FLAGS);
+        }
+        check_joint_numbers(img, rec, j, name);
         at += size;
     }
+    return at;
 }
 
-void check_clip(reloc_image* img, u64 at) {
+// Returns the offset just past the clip.
+u64 check_clip(reloc_image* img, u64 at) {
     // Records hold floats: everything lies on 4-byte boundaries.
     auto* head =
         reinterpret_cast<clip_header*>(reloc_span(img, at, sizeof(clip_header), 4, "clip header"));
@@ -63,9 +101,88 @@ void check_clip(reloc_image* img, u64 at) {
             if (!(block->mask & (1u << c))) continue;
             auto* curve = reloc_array<curve_header>(img, at, 1, "curve header");
             at += sizeof(curve_header);
-            reloc_array<curve_key>(img, at, curve->key_count, "curve keys");
+            auto* keys = reloc_array<curve_key>(img, at, curve->key_count, "curve keys");
+            // Values and tangents go into the joints' matrices as they stand.
+            for (u32 k = 0; k < curve->key_count; ++k) {
+                const curve_key& key = keys[k];
+                if (key.flags > CURVE_STEP) {
+                    reloc_fail(img, "joint %u channel %u key %u has flags 0x%x, no interpolation",
+                               j, c, k, key.flags);
+                }
+                // Evaluation searches the keys by frame.
+                if (k && key.frame < keys[k - 1].frame) {
+                    reloc_fail(img, "joint %u channel %u key %u at frame %u comes after frame %u",
+                               j, c, k, key.frame, keys[k - 1].frame);
+                }
+                if (std::isfinite(key.value) && std::isfinite(key.in_tangent) &&
+                    std::isfinite(key.out_tangent)) {
+                    continue;
+                }
+                char what[64];
+                std::snprintf(what, sizeof what, "joint %u channel %u key %u", j, c, k);
+                reloc_numbers(img, &key.value, 3, what);
+            }
             at += u64(curve->key_count) * sizeof(curve_key);
         }
+    }
+    return at;
+}
+
+// What follows an entry up to the next part (or the file's end) is padding:
+// zeros. An entry whose counts, masks or names lost part of it ends early,
+// before bytes that are not padding; one whose counts grew runs into the
+// next part.
+struct table_part {
+    u64 start, end;
+    u32 entry;        // NAMES_PART for the names
+    const char* name; // the entry's
+};
+constexpr u32 NAMES_PART = 0xffffffffu;
+
+void part_context(reloc_image* img, const table_part& p) {
+    if (p.entry == NAMES_PART) {
+        reloc_context(img, "table");
+    } else {
+        reloc_context(img, "entry %u (\"%s\")", p.entry, p.name);
+    }
+}
+
+void check_padding(const reloc_image* img, const char* what, u64 end, u64 next) {
+    for (u64 at = end; at < next; ++at) {
+        if (img->base[at] != 0) {
+            reloc_fail(img,
+                       "%s end at offset %llu, but byte %llu after them is not padding: a count "
+                       "or a name's end is damaged",
+                       what, static_cast<unsigned long long>(end),
+                       static_cast<unsigned long long>(at));
+        }
+    }
+}
+
+void check_parts(reloc_image* img, std::vector<table_part>& parts) {
+    std::sort(parts.begin(), parts.end(),
+              [](const table_part& a, const table_part& b) { return a.start < b.start; });
+    for (size_t i = 0; i < parts.size();) {
+        const table_part& p = parts[i];
+        // Entries holding equal bytes are stored once, under one offset.
+        size_t n = i + 1;
+        while (n < parts.size() && parts[n].start == p.start)
+            ++n;
+        const u64 next = n < parts.size() ? parts[n].start : img->size;
+        const char* what = p.entry == NAMES_PART ? "the names" : "its records";
+        part_context(img, p);
+        if (p.end > next) {
+            if (parts[n].entry == NAMES_PART) {
+                reloc_fail(img, "%s end at offset %llu, inside the names at offset %llu", what,
+                           static_cast<unsigned long long>(p.end),
+                           static_cast<unsigned long long>(next));
+            }
+            reloc_fail(img, "%s end at offset %llu, inside entry %u at offset %llu", what,
+                       static_cast<unsigned long long>(p.end), parts[n].entry,
+                       static_cast<unsigned long long>(next));
+        }
+        check_padding(img, what, p.end, next);
+        i = n;
     }
 }
 
@@ -87,6 +204,8 @@ u32 check_table(reloc_image* img, motion_table_kind kind) {
                    static_cast<unsigned long long>(name_at),
                    static_cast<unsigned long long>(table_end));
     }
+    std::vector<table_part> parts;
+    parts.reserve(count + 1);
     for (u32 i = 0; i < count; ++i) {
         reloc_context(img, "entry %u", i);
         const char* name = reloc_string(img, name_at, "name");
@@ -98,12 +217,11 @@ u32 check_table(reloc_image* img, motion_table_kind kind) {
                        static_cast<unsigned long long>(at),
                        static_cast<unsigned long long>(table_end));
         }
-        if (kind == MOTION_TABLE_CLIPS) {
-            check_clip(img, at);
-        } else {
-            check_joint_tree(img, at);
-        }
+        u64 end = kind == MOTION_TABLE_CLIPS ? check_clip(img, at) : check_joint_tree(img, at);
+        parts.push_back({at, end, i, name});
     }
+    if (count) parts.push_back({t->names.addr, name_at, NAMES_PART, nullptr});
+    check_parts(img, parts);
     return count;
 }
 
@@ -150,7 +268,7 @@ void joint_tree_check(const char* name, const void* image, u32 size) {
     reloc_image img;
     reloc_begin(&img, name, const_cast<void*>(image), size);
     reloc_context(&img, "joint tree");
-    check_joint_tree(&img, 0);
+    check_padding(&img, "its records", check_joint_tree(&img, 0), size);
 }
 
 s32 motion_find_by_name(const motion_table* table, const char* name) {

@@ -62,6 +62,28 @@ mal_view mal_check(const char* name, void* image, u32 size) {
     }
     v.motions =
         reloc_array<mal_motion_record>(&img, h->motion_offset, h->motion_count, "motion list");
+    // The sections lie apart, after the header: an offset that lost its
+    // value reads one section as another.
+    reloc_claim_span(&img, 0, sizeof(mal_header), "header");
+    reloc_claim_span(&img, h->node_offset, u64(h->node_count) * sizeof(mal_node_record),
+                     "node records");
+    reloc_claim_span(&img, h->channel_offset,
+                     u64(h->node_count) * h->channel_count * sizeof(motion_channel),
+                     "channel tables");
+    reloc_claim_span(&img, h->key_offset, u64(h->key_count) * sizeof(motion_key), "keys");
+    reloc_claim_span(&img, h->names_offset, h->names_size, "names block");
+    reloc_claim_span(&img, h->motion_offset, u64(h->motion_count) * sizeof(mal_motion_record),
+                     "motion list");
+    // What lies outside the sections is padding: a count or an offset that
+    // lost its value leaves bytes of its section outside.
+    for (u64 at = 0; at < size; ++at) {
+        const u64 word = at / 4;
+        if (!((img.claimed[word / 64] >> (word % 64)) & 1) && img.base[at] != 0) {
+            reloc_fail(&img, "byte %llu lies in no section and is not padding: a count or an "
+                       "offset of the header is damaged",
+                       static_cast<unsigned long long>(at));
+        }
+    }
     for (u32 i = 0; i < h->motion_count; ++i) {
         reloc_context(&img, "motion %u", i);
         const mal_motion_record& m = v.motions[i];
@@ -75,6 +97,14 @@ mal_view mal_check(const char* name, void* image, u32 size) {
         reloc_context(&img, "node %u", j);
         check_name(&img, h, v.nodes[j].clip_name, "clip name");
         check_name(&img, h, v.nodes[j].status_name, "status name");
+        if (v.nodes[j].flags & ~NODE_FLAGS) {
+            reloc_fail(&img, "flags 0x%x, beyond the node flags 0x%x", v.nodes[j].flags,
+                       NODE_FLAGS);
+        }
+        // The speed drives the clip's clock and the threshold picks the node
+        // by the ball's speed: a NaN in either would stop or freeze the ape.
+        reloc_numbers(&img, &v.nodes[j].speed_threshold, 1, "speed threshold");
+        reloc_numbers(&img, &v.nodes[j].speed, 1, "speed");
         for (u32 c = 0; c < h->channel_count; ++c) {
             const motion_channel& ch = v.channels[j * h->channel_count + c];
             if (ch.key_count && u32(ch.first) + ch.key_count > h->key_count) {
@@ -136,6 +166,21 @@ u16 clip_of(const motion_table* clips, const char* names, u32 offset) {
     return clip < 0 ? 0 : u16(clip);
 }
 
+// The clock starts a node's clip at its first frame and wraps it to its
+// loop frame: both lie inside the clip. (The last frame may lie past the
+// clip's end, which stands for the end: 999 in most lists.)
+void check_node_frames(const char* file, const motion_table* clips, const motion_node& n,
+                       u32 j) {
+    if (!clips || n.clip >= motion_table_count(clips)) return;
+    auto* head = reinterpret_cast<const clip_header*>(motion_table_entry(clips, n.clip));
+    if (n.start > head->length || n.loop > head->length) {
+        OSPanicReason("skeleton.cpp", __LINE__,
+                      "%s: motion list: node %u starts at frame %u and loops to frame %u, past "
+                      "the %u frames of its clip \"%s\"",
+                      file, j, n.start, n.loop, head->length, motion_table_name(clips, n.clip));
+    }
+}
+
 void release_extras(skeleton* s) {
     skel_release(s->extra_motions);
     skel_release(s->extra_nodes);
@@ -194,6 +239,7 @@ void skel_set_motion_table(skeleton* s, motion_table* clips) {
     if (!(s->flags & SKEL_NODE_ARRAY)) return;
     for (u32 j = 0; j < s->node_count; ++j) {
         s->nodes[j].clip = clip_of(clips, s->names, s->nodes[j].clip_name);
+        check_node_frames(s->file, clips, s->nodes[j], j);
     }
 }
 
@@ -238,6 +284,7 @@ void skel_add_motion_list(skeleton* s, const char* name, void* image, u32 size) 
     for (u32 j = 0; j < s->extra_node_count; ++j) {
         motion_node& n = s->extra_nodes[j];
         n.clip = clip_of(s->clips, s->extra_names, n.clip_name);
+        check_node_frames(s->extra_file, s->clips, n, j);
     }
 }
 

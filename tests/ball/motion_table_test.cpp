@@ -130,7 +130,48 @@ INSTANTIATE_TEST_SUITE_P(
         damage_case{"parent", true, [](auto& f) { set16(f, get32(f, 8) + 4 + 56, 7); },
                     "entry 0 \\(\"kind0\"\\): joint 1 \\(\"arm\"\\) names parent 7 of 2 joints"},
         damage_case{"joint count of a tree", true, [](auto& f) { set16(f, get32(f, 12), 300); },
-                    "entry 1 \\(\"kind1\"\\): joint record at offset [0-9]+ .* runs past"}),
+                    "entry 1 \\(\"kind1\"\\): joint record at offset [0-9]+ .* runs past"},
+        // Clip 0's first key at +12: flags, frame, value +4, tangents +8 and +12.
+        damage_case{"key value", false, [](auto& f) { set32(f, clip0(f) + 16, 0x7ffffff0u); },
+                    "ape/x.mta: entry 0 \\(\"walk\"\\): joint 0 channel 6 key 0: nan at offset "
+                    "48 where a number must stand"},
+        damage_case{"key tangent", false, [](auto& f) { set32(f, clip0(f) + 40, 0xfffffff0u); },
+                    "joint 0 channel 6 key 1: -?nan at offset 72 where a number must stand"},
+        damage_case{"key flags", false, [](auto& f) { set16(f, clip0(f) + 12, 3); },
+                    "joint 0 channel 6 key 0 has flags 0x3, no interpolation"},
+        damage_case{"key frames", false, [](auto& f) { set16(f, clip0(f) + 14, 20); },
+                    "joint 0 channel 6 key 1 at frame 10 comes after frame 20"},
+        // A count that lost part of an entry, or grew past it.
+        damage_case{"clip ends early", false, [](auto& f) { set16(f, clip0(f) + 2, 0); },
+                    "entry 0 \\(\"walk\"\\): its records end at offset 36, but byte 36 after "
+                    "them is not padding"},
+        damage_case{"clip runs on", false,
+                    [](auto& f) {
+                        set16(f, clip0(f) + 8, 3);
+                        set16(f, clip0(f) + 46, 10); // the third key's frame, in the padding
+                    },
+                    "entry 0 \\(\"walk\"\\): its records end at offset 92, inside entry 1 at "
+                    "offset 80"},
+        damage_case{"names run on", false,
+                    [](auto& f) {
+                        for (u32 at = 24; at < 32; ++at) // from the last name's end
+                            f[at] = 'x';
+                    },
+                    "ape/x.mta: table: the names end at offset 34, inside entry 0 at offset 32"},
+        // Tree 0's root record at +4: parent, flags, rotations +4 and +20,
+        // offset +36.
+        damage_case{"bind rotation", true, [](auto& f) { set32(f, get32(f, 8) + 20, 0); },
+                    "entry 0 \\(\"kind0\"\\): joint 0 \\(\"root\"\\) bind rotation a at offset "
+                    "40 has length 0, not a unit quaternion"},
+        damage_case{"bind rotation nan", true,
+                    [](auto& f) { set32(f, get32(f, 8) + 24, 0x7ffffff0u); },
+                    "joint 0 \\(\"root\"\\) bind rotation b: nan at offset 56 where a number"},
+        damage_case{"joint offset", true, [](auto& f) { set32(f, get32(f, 8) + 40, 0xff800000u); },
+                    "joint 0 \\(\"root\"\\) offset: -inf at offset 72 where a number"},
+        damage_case{"parent after", true, [](auto& f) { set16(f, get32(f, 8) + 4, 1); },
+                    "joint 0 \\(\"root\"\\) names parent 1, not a joint before it"},
+        damage_case{"joint flags", true, [](auto& f) { set16(f, get32(f, 8) + 6, 0x7fff); },
+                    "joint 0 \\(\"root\"\\) has flags 0x7fff, beyond the joint flags 0x1f"}),
     [](const auto& info) {
         std::string s = info.param.what;
         for (char& ch : s) {
@@ -147,6 +188,13 @@ TEST_F(MotionTableTest, JointTreeFilesAreChecked) {
     EXPECT_EXIT(joint_tree_check("ape/a_handr.skl", image, u32(cut.size())),
                 testing::ExitedWithCode(1),
                 "ape/a_handr.skl: joint tree: joint name at offset 108 has no end inside");
+    std::vector<u8> short_count = file; // the count lost a joint
+    set16(short_count, 0, 1);
+    image = load(short_count);
+    EXPECT_EXIT(joint_tree_check("ape/a_handr.skl", image, u32(short_count.size())),
+                testing::ExitedWithCode(1),
+                "ape/a_handr.skl: joint tree: its records end at offset 60, but byte 62 after them "
+                "is not padding");
 }
 
 } // namespace

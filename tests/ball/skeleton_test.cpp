@@ -355,7 +355,26 @@ INSTANTIATE_TEST_SUITE_P(
         mal_damage{"key target", [](auto& f) { set32(f, get32(f, 20) + 16 + 8, 777); },
                    "key 1: target at 777 lies outside"},
         mal_damage{"names end", [](auto& f) { f[get32(f, 28) + get32(f, 24) - 1] = 'x'; },
-                   "the names block does not end its last name"}),
+                   "the names block does not end its last name"},
+        // The words the head of a file holds, damaged as a disc damages them.
+        mal_damage{"speed", [](auto& f) { set32(f, get32(f, 8) + 36 + 20, 0x7ffffff0u); },
+                   "ape/a_common.mal: node 1: speed: nan at offset 96 where a number must "
+                   "stand"},
+        mal_damage{"speed threshold", [](auto& f) { set32(f, get32(f, 8) + 16, 0xff800000u); },
+                   "node 0: speed threshold: -inf at offset 56 where a number must stand"},
+        mal_damage{"node flags", [](auto& f) { set16(f, get32(f, 8), 0xfff0); },
+                   "node 0: flags 0xfff0, beyond the node flags 0x1b"},
+        mal_damage{"nodes over the header", [](auto& f) { set32(f, 8, 0); },
+                   "node records at offset 0 \\(216 bytes\\) overlaps another part of the file"},
+        mal_damage{"counts zeroed",
+                   [](auto& f) {
+                       set16(f, 4, 0);
+                       f[6] = 0;
+                   },
+                   "ape/a_common.mal: motion list: byte 48 lies in no section and is not padding: a "
+                   "count or an offset of the header is damaged"},
+        mal_damage{"keys over the nodes", [](auto& f) { set32(f, 20, get32(f, 8)); },
+                   "keys at offset 40 \\(64 bytes\\) overlaps another part"}),
     [](const auto& info) {
         std::string s = info.param.what;
         for (char& ch : s) {
@@ -363,6 +382,32 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return s;
     });
+
+// A node's first and loop frames lie inside its clip ("walk" has 60).
+TEST_F(SkeletonTest, ANodeStartsInsideItsClip) {
+    for (bool extra : {false, true}) {
+        mal_file list = extra ? set_list() : common_list();
+        list.motions[1].nodes[0].loop = u16(extra ? 61 : 1);
+        list.motions[1].nodes[0].start = u16(extra ? 1 : 0xfff0);
+        std::vector<u8> file = mal_build(list);
+        u8* image = load(file);
+        EXPECT_EXIT(
+            {
+                skeleton* s = extra ? make() : skel_instance_create("ape/a_common.mal", image,
+                                                                    u32(file.size()));
+                if (extra) {
+                    skel_add_motion_list(s, "ape/a_set.mal", image, u32(file.size()));
+                } else {
+                    skel_set_motion_table(s, body_clips);
+                }
+            },
+            testing::ExitedWithCode(1),
+            extra ? "ape/a_set.mal: motion list: node 1 starts at frame 1 and loops to frame 61, "
+                    "past the 60 frames of its clip \"walk\""
+                  : "ape/a_common.mal: motion list: node 2 starts at frame 65520 and loops to "
+                    "frame 1, past the 60 frames of its clip \"walk\"");
+    }
+}
 
 TEST_F(SkeletonTest, AnExtraListMustCoverTheChannels) {
     skeleton* s = make();

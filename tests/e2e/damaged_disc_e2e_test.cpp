@@ -252,6 +252,28 @@ const damage_case cases[] = {
      [](const fs::path& d) { damage_pack_entry(d, "ape", "kolo_face.mta", zero_count); },
      "--stage 1 --frames 20", 1,
      "kovir: fatal: kolo_face\\.mta: clip 0 asked of a table of 0 clips"},
+    // ... and a NaN in a hand's joint rotation, read as the game boots...
+    {"ApeJointRotationAtNoNumber",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "ape", "kolo_handr.skl", [](std::vector<u8>& f) {
+             const u32 nan = 0x7ffffff0;
+             std::memcpy(&f[20], &nan, 4); // the wrist's first rotation, w
+         });
+     },
+     "--frames 60", 1,
+     "kovir: fatal: kolo_handr\\.skl: joint tree: joint 0 \\(\"wrist\"\\) bind rotation a: nan "
+     "at offset 20 where a number must stand"},
+    // ... or in the speed of the ape's first node, read as the floor starts.
+    {"ApeNodeSpeedAtNoNumber",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "ape", "kolo_common.mal", [](std::vector<u8>& f) {
+             const u32 nan = 0x7ffffff0;
+             std::memcpy(&f[get32(f, 8) + 20], &nan, 4);
+         });
+     },
+     "--stage 1 --frames 20", 1,
+     "kovir: fatal: kolo_common\\.mal: node 0: speed: nan at offset 60 where a number must "
+     "stand"},
     // ... while a screen plays on without its pictures, saying so once.
     {"RankingPictureCountZeroed",
      [](const fs::path& d) { damage_pack_entry(d, "bmp", "bmp_rnk_g.tpl", zero_count); },

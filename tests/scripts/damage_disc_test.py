@@ -62,6 +62,35 @@ def hd(count):
     head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
     return head + b"".join(struct.pack("<IIIIIBBH", 16 * i, 16, 22050, 8, 0xFFFFFFFF, 0, 100, 0)
                            for i in range(count))
+def skl(names):
+    """A joint tree: the count, then each joint's parent, flags, two unit
+    rotations, offset and padded name."""
+    out = struct.pack("<HH", len(names), 0)
+    for j, n in enumerate(names):
+        out += struct.pack("<HH4f4f3f", 0xFFFF if j == 0 else 0, 0, 0, 0, 0, 1, 0, 0, 0, 1,
+                           0.1, 0, 0)
+        out += n.encode().ljust((len(n) + 4) & ~3, b"\0")
+    return out
+
+
+def mta(name):
+    """A table of one clip: the header, the name padded to 16 bytes, and the
+    clip of one joint with one curve of two keys."""
+    names = name.encode() + b"\0"
+    at = (12 + len(names) + 15) & ~15
+    head = struct.pack("<III", 1, 12, at) + names
+    clip = struct.pack("<HHHHHH", 100, 1, 0x40, 0, 2, 0)
+    clip += struct.pack("<HHfff", 1, 0, 0.5, 0, 0) + struct.pack("<HHfff", 1, 100, 1.5, 0, 0)
+    return head.ljust(at, b"\0") + clip
+
+
+def mal():
+    """A motion list of one node and its names, the node after the header."""
+    names = b"walk\0walk0\0"
+    head = struct.pack("<fHBBIIHHIIIBBHI", 1.0, 1, 0, 0, 40, 76, 0, 0, 76, len(names), 76, 0, 0,
+                       1, 76)
+    node = struct.pack("<HHBBHHHHHffIII", 0, 0, 0, 8, 0, 1, 999, 1, 0, 0.0, 1.0, 0, 0, 5)
+    return head + node + names
 
 
 class QuietSpans(unittest.TestCase):
@@ -178,6 +207,37 @@ class QuietSpans(unittest.TestCase):
             ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 4, 8, True),
             ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 0, 4, False),
             ("data/sndvrk/sndvrk.afs:bbl.scp", b"// sound bank\nunit 120 0\n", 12, 4, False),
+            # a joint tree: the count, parent and flags, rotations (held to unit
+            # length) are structure; an offset or a name is not
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 0, 4, False),
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 4, 4, False),
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 8, 16, False),
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 40, 12, True),
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 52, 8, True),
+            ("a_handl.skl", skl(["wrist", "thumb1"]), 60, 4, False),
+            # a clip table: the count, the offsets, the clip's counts and mask are
+            # structure; a name, the padding after the names and a key are not
+            ("a_face.mta", mta("face"), 0, 4, False),
+            ("a_face.mta", mta("face"), 4, 4, False),
+            ("a_face.mta", mta("face"), 8, 4, False),
+            ("a_face.mta", mta("face"), 12, 4, True),
+            ("a_face.mta", mta("face"), 16, 16, True),
+            ("a_face.mta", mta("face"), 32, 4, False),
+            ("a_face.mta", mta("face"), 36, 4, False),
+            ("a_face.mta", mta("face"), 40, 4, False),
+            ("a_face.mta", mta("face"), 44, 16, True),
+            # a motion list: the 1.0 and a node's words but its flags and names
+            # are not structure
+            ("a_main.mal", mal(), 0, 4, True),
+            ("a_main.mal", mal(), 4, 4, False),
+            ("a_main.mal", mal(), 8, 4, False),
+            ("a_main.mal", mal(), 36, 4, False),
+            ("a_main.mal", mal(), 40, 4, False),
+            ("a_main.mal", mal(), 44, 16, True),
+            ("a_main.mal", mal(), 60, 4, True),
+            ("a_main.mal", mal(), 68, 4, False),
+            ("a_main.mal", mal(), 76, 4, True),
+            ("a_main.mal", mal(), 84, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
@@ -188,6 +248,19 @@ class QuietSpans(unittest.TestCase):
                 self.assertEqual(cls, dd.PAYLOAD if payload else dd.HEADER, what)
                 if payload:
                     self.assertRegex(what, r"^word \(.+\)$")
+
+    def test_zeros_written_over_zeros_are_no_damage(self):
+        # the name's last letter zeroed, and the next joint's parent and flags
+        # (zeros already): the name is all the damage changed
+        data = skl(["wrist", "thumb1"])
+        after = bytearray(data)
+        after[56:64] = bytes(8)
+        f = dd.DiscFile("KOVIR/a_handr.skl", len(data))
+        _, cls = dd.payload_or_header(f, data, "zeroed", dd.HEADER, (56, 8), bytes(after))
+        self.assertEqual(cls, dd.PAYLOAD)
+        after[60] = 1
+        _, cls = dd.payload_or_header(f, data, "zeroed", dd.HEADER, (56, 8), bytes(after))
+        self.assertEqual(cls, dd.HEADER)
 
 
 if __name__ == "__main__":
