@@ -3,14 +3,17 @@
 #include "core/util/image_reloc.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/vif1.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/gs_vu1_program.h"
 #include "render/qedisp.h"
 #include "render/qeload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -222,6 +225,27 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     }
 }
 
+// The name block holds the models' names, each named by its entry (an
+// empty slot keeps its own). A name no entry names was left by a lost name
+// offset, which gave its model another's name: the ape finds its parts by
+// name and would go without one. Zeros (the padding before the models) are
+// no name. `named`: the entries' name offsets as the file gives them.
+void check_names_named(const reloc_image* img, std::vector<u32> named, u64 names, u64 base) {
+    std::sort(named.begin(), named.end());
+    const u64 end = std::min<u64>(base, img->size);
+    for (u64 at = names; at < end;) {
+        const char* text = reinterpret_cast<const char*>(img->base + at);
+        const void* nul = std::memchr(text, 0, img->size - at);
+        const u64 length = nul ? u64(static_cast<const char*>(nul) - text) : img->size - at;
+        if (length != 0 && !std::binary_search(named.begin(), named.end(), at - names)) {
+            reloc_fail(img, "the name \"%.*s\" at offset %llu is no model's: a name offset was "
+                       "lost", int(std::min<u64>(length, 64)), text,
+                       static_cast<unsigned long long>(at));
+        }
+        at += length + 1;
+    }
+}
+
 } // namespace
 
 u32 gcmf_mesh_size(const gcmf_mesh* mesh) {
@@ -237,13 +261,21 @@ void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     // one thing is claimed, so no part can lie on another: a second
     // reference to the model is refused the same way.
     reloc_claim_span(img, offset, sizeof(gcmf_model), "model");
+    // The bounding sphere and box reach the view tests and the depth sort
+    // of every draw: a NaN there would cull, sort and scale by nothing.
+    reloc_numbers(img, m->centre, 3, "bounding-sphere centre");
+    reloc_numbers(img, &m->radius, 1, "bounding-sphere radius");
+    reloc_numbers(img, &m->box[0][0], 8, "bounding box");
     u64 at = offset + sizeof(gcmf_model);
     u64 descriptors = u64(m->texture_count) * sizeof(gcmf_texture);
     reloc_span(img, at, descriptors, 4, "texture descriptors");
     reloc_claim_span(img, at, descriptors, "texture descriptors");
     at += descriptors;
-    reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices");
+    auto* matrices = reinterpret_cast<const f32*>(
+        reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices"));
     reloc_claim_span(img, at, u64(m->matrix_count) * 64, "default matrices");
+    // They pose the meshes of a model drawn without matrices of its own.
+    reloc_numbers(img, matrices, u32(m->matrix_count) * 16, "default matrices");
     if (m->flags & GCMF_MULTI_MATRIX) {
         check_matrix_ids(img, m->matrix_ids, m->matrix_count, "default matrix ids");
     }
@@ -272,6 +304,9 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
     header->entries = entries;
     header->names = reinterpret_cast<char*>(file + names);
     header->last = 0;
+    std::vector<u32> named(count);
+    for (u32 i = 0; i < count; ++i)
+        named[i] = entries[i].name.addr;
     for (u32 i = 0; i < count; ++i) {
         gma_entry& e = entries[i];
         if (e.model.addr == GMA_EMPTY_SLOT) {
@@ -292,6 +327,17 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
         gcmf_clear_runtime(model);
         qedisp_init_model_textures(model, tpl, nullptr, model_name, name);
     }
+    if (count == 0) {
+        // A set of no models loads as empty (what is asked of it is warned
+        // of then) and ends at its model base; models past it say the count
+        // was lost.
+        if (length > base)
+            ee_warning("%s: a file of 0 models holds %llu bytes of models; they are left out",
+                       name, static_cast<unsigned long long>(length - base));
+        return;
+    }
+    reloc_context(&img, "name block");
+    check_names_named(&img, std::move(named), names, base);
 }
 
 void gcmf_clear_runtime(gcmf_model* model) {
