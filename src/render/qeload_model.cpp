@@ -11,6 +11,7 @@
 #include "render/qeload.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -147,7 +148,8 @@ void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 w
     reloc_fail(img, "display list %u (%u bytes) does not end with a return tag", which, bytes);
 }
 
-void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+// Returns where its parts end: not before the model does.
+u64 check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     auto* head = reinterpret_cast<gcmf_effective_header*>(
         reloc_span(img, at, sizeof(gcmf_effective_header), LIST_ALIGN, "effective header"));
     reloc_claim_span(img, at, sizeof(gcmf_effective_header), "effective header");
@@ -193,9 +195,13 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
         // The skin table: one s16 per matrix of the model.
         reloc_span(img, at + head->skin_data_offset, u64(m->matrix_count) * 2, 4, "skinning data");
     }
+    // The skinning data's length is its own (the file gives none): it may
+    // run to the model's end.
+    return UINT64_MAX;
 }
 
-void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+// Returns the end of its last mesh.
+u64 check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     u32 meshes = u32(m->layer1_count) + m->layer2_count;
     for (u32 i = 0; i < meshes; ++i) {
         reloc_context(img, "model \"%s\", mesh %u", name, i);
@@ -223,6 +229,7 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
         }
         at += size;
     }
+    return at;
 }
 
 // The name block holds the models' names, each named by its entry (an
@@ -246,13 +253,37 @@ void check_names_named(const reloc_image* img, std::vector<u32> named, u64 names
     }
 }
 
+struct model_extent {
+    u64 at, parts_end;
+    const char* name;
+};
+
+// A model's parts fill its bytes up to the next model (or the file's end)
+// but for the zeros that pad it: data after them is a mesh, a list or a
+// block no count or size names any more (a lost mesh count would draw the
+// model without its meshes).
+void check_models_whole(reloc_image* img, std::vector<model_extent> models) {
+    std::sort(models.begin(), models.end(),
+              [](const model_extent& a, const model_extent& b) { return a.at < b.at; });
+    for (size_t i = 0; i < models.size(); ++i) {
+        const u64 limit = i + 1 < models.size() ? models[i + 1].at : img->size;
+        for (u64 at = models[i].parts_end; at < limit; ++at) {
+            if (img->base[at] == 0) continue;
+            reloc_context(img, "model \"%s\"", models[i].name);
+            reloc_fail(img, "byte %llu after its parts (which end at %llu) holds data no count "
+                       "or size names: one is lost", static_cast<unsigned long long>(at),
+                       static_cast<unsigned long long>(models[i].parts_end));
+        }
+    }
+}
+
 } // namespace
 
 u32 gcmf_mesh_size(const gcmf_mesh* mesh) {
     return u32(mesh_bytes(mesh));
 }
 
-void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
+u64 gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     reloc_context(img, "model \"%s\"", name);
     auto* m =
         reinterpret_cast<gcmf_model*>(reloc_span(img, offset, sizeof(gcmf_model), 16, "header"));
@@ -279,11 +310,10 @@ void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     if (m->flags & GCMF_MULTI_MATRIX) {
         check_matrix_ids(img, m->matrix_ids, m->matrix_count, "default matrix ids");
     }
-    if (gcmf_is_effective(m->flags)) {
-        check_effective(img, name, m, offset + m->mesh_offset);
-    } else {
-        check_plain(img, name, m, offset + m->mesh_offset);
-    }
+    const u64 meshes_end = gcmf_is_effective(m->flags)
+                               ? check_effective(img, name, m, offset + m->mesh_offset)
+                               : check_plain(img, name, m, offset + m->mesh_offset);
+    return std::max(at + u64(m->matrix_count) * 64, meshes_end);
 }
 
 void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set* tpl,
@@ -307,6 +337,7 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
     std::vector<u32> named(count);
     for (u32 i = 0; i < count; ++i)
         named[i] = entries[i].name.addr;
+    std::vector<model_extent> extents;
     for (u32 i = 0; i < count; ++i) {
         gma_entry& e = entries[i];
         if (e.model.addr == GMA_EMPTY_SLOT) {
@@ -320,7 +351,7 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
         // Models may share a name; no model may lie on one.
         reloc_share_span(&img, name_at, std::strlen(model_name) + 1, "name");
         u64 model_at = base + e.model.addr;
-        gcmf_check_model(&img, model_at, model_name);
+        extents.push_back({model_at, gcmf_check_model(&img, model_at, model_name), model_name});
         auto* model = reinterpret_cast<gcmf_model*>(file + model_at);
         e.name = model_name;
         e.model = model;
@@ -338,6 +369,7 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
     }
     reloc_context(&img, "name block");
     check_names_named(&img, std::move(named), names, base);
+    check_models_whole(&img, std::move(extents));
 }
 
 void gcmf_clear_runtime(gcmf_model* model) {

@@ -462,6 +462,10 @@ const damage_case damage_cases[] = {
          set32(f, model + 96 + 32 * get16(f, model + 24) + 64 + 48, 0x7ffffff0);
      },
      "common.gma: model \"pipe\": default matrices: nan at offset"},
+    // Mesh counts lost to 0 leave the meshes in the file, named by nothing.
+    {"GmaMeshCountsLost", "common.gma", [](auto& f) { set32(f, model0(f) + 26, 0); },
+     "common.gma: model \"demo_plate\": byte [0-9]+ after its parts \\(which end at [0-9]+\\) "
+     "holds data no count or size names: one is lost"},
     // A name offset lost to 0 gives its model the first model's name; the
     // name left over shows it.
     {"GmaNameOffsetLost", "common.gma", [](auto& f) { set32(f, 28, 0); },
