@@ -55,6 +55,8 @@ def tpl(entries, length=160):
 TPL_SELECT = tpl([(30, 32, 8, 8, 1, 8, 8, 6)])
 TPL_TINY = tpl([(6, 32, 1, 1, 1, 1, 1, 1)])
 TPL_EMPTY = tpl([(0x100, 0, 0, 0, 0, 0, 0, 0), (30, 64, 8, 8, 1, 8, 8, 6)], 192)
+TPL_EMPTY2 = tpl([(30, 96, 8, 8, 1, 8, 8, 6), (0x100, 0, 0, 0, 0, 0, 0, 0),
+                  (0x100, 0, 0, 0, 0, 0, 0, 0), (0x100, 0, 0, 0, 0, 0, 0, 0)], 256)
 
 
 # One model after its name, its header in the first bytes: the mark, the
@@ -122,6 +124,10 @@ class QuietSpans(unittest.TestCase):
             ("st001.tpl", TPL_EMPTY, 4, 4, True),
             ("st001.tpl", TPL_EMPTY, 8, 16, True),
             ("st001.tpl", TPL_EMPTY, 24, 4, False),
+            # damage running on past the first bytes: two empty slots, texels
+            ("bmp_how.tpl", TPL_EMPTY2, 60, 16, True),
+            ("bmp_how.tpl", TPL_EMPTY2, 20, 8, False),
+            ("kolo_sl.tpl", TPL_SELECT, 60, 16, True),
             # a table past the file's end holds no quiet bytes
             ("st001.tpl", struct.pack("<I", 1000) + bytes(60), 40, 4, False),
             # a model's mark and flags; its bounding sphere (a NaN there is
