@@ -62,7 +62,7 @@ TPL_EMPTY2 = tpl([(30, 96, 8, 8, 1, 8, 8, 6), (0x100, 0, 0, 0, 0, 0, 0, 0),
 # One model after its name, its header in the first bytes: the mark, the
 # flags, the bounding sphere, the counts.
 GMA_ONE = (struct.pack("<IIII", 1, 32, 0, 0) + b"st001_g0".ljust(16, b"\0") +
-           b"FMCG" + struct.pack("<I4fHHHBB", 0, 0, 0, 0, 2.5, 1, 1, 0, 0, 0) + bytes(64))
+           b"FMCG" + struct.pack("<I4fHHHBB", 0, 0, -0.5, -2, 2.5, 1, 1, 0, 0, 0) + bytes(64))
 
 
 class QuietSpans(unittest.TestCase):
@@ -147,6 +147,18 @@ class QuietSpans(unittest.TestCase):
                 self.assertEqual(cls, dd.PAYLOAD if payload else dd.HEADER, what)
                 if payload:
                     self.assertRegex(what, r"^word \(.+\)$")
+
+    def test_only_the_bytes_a_damage_changed_count(self):
+        # Zeros over a model's flags that were 0 and over its sphere's centre:
+        # only the centre changed, a number all the same.
+        after = bytearray(GMA_ONE)
+        after[36:52] = bytes(16)
+        self.assertEqual(dd.changed_span(GMA_ONE, after, (36, 16)), (47, 5))
+        f = dd.DiscFile("KOVIR/st001.gma", len(GMA_ONE))
+        _, cls = dd.payload_or_header(f, GMA_ONE, "word", dd.HEADER,
+                                      dd.changed_span(GMA_ONE, after, (36, 16)))
+        self.assertEqual(cls, dd.PAYLOAD)
+        self.assertIsNone(dd.changed_span(GMA_ONE, after, None))
 
 
 if __name__ == "__main__":
