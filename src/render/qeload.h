@@ -93,8 +93,8 @@ u32 qeCalcMipLevels(u32 w, u32 h);
 // Checks the model at offset of a file image: its mark, its descriptors,
 // matrices, meshes and their lists, the vertex buffers and strip lists of an
 // effective model, the indices its meshes hold; claims the model, so that a
-// second reference to it is a load error.
-void gcmf_check_model(reloc_image* img, u64 offset, const char* name);
+// second reference to it is a load error. Returns the end of its last part.
+u64 gcmf_check_model(reloc_image* img, u64 offset, const char* name);
 
 // Clears what the program keeps in a checked model while it runs (packets
 // built, their pointers and sizes, texture objects, the vertex buffer in use,

@@ -3,14 +3,18 @@
 #include "core/util/image_reloc.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/vif1.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/gs_vu1_program.h"
 #include "render/qedisp.h"
 #include "render/qeload.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,7 +148,8 @@ void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 w
     reloc_fail(img, "display list %u (%u bytes) does not end with a return tag", which, bytes);
 }
 
-void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+// Returns where its parts end: not before the model does.
+u64 check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     auto* head = reinterpret_cast<gcmf_effective_header*>(
         reloc_span(img, at, sizeof(gcmf_effective_header), LIST_ALIGN, "effective header"));
     reloc_claim_span(img, at, sizeof(gcmf_effective_header), "effective header");
@@ -190,9 +195,13 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
         // The skin table: one s16 per matrix of the model.
         reloc_span(img, at + head->skin_data_offset, u64(m->matrix_count) * 2, 4, "skinning data");
     }
+    // The skinning data's length is its own (the file gives none): it may
+    // run to the model's end.
+    return UINT64_MAX;
 }
 
-void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+// Returns the end of its last mesh.
+u64 check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     u32 meshes = u32(m->layer1_count) + m->layer2_count;
     for (u32 i = 0; i < meshes; ++i) {
         reloc_context(img, "model \"%s\", mesh %u", name, i);
@@ -220,6 +229,52 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
         }
         at += size;
     }
+    return at;
+}
+
+// The name block holds the models' names, each named by its entry (an
+// empty slot keeps its own). A name no entry names was left by a lost name
+// offset, which gave its model another's name: the ape finds its parts by
+// name and would go without one. Zeros (the padding before the models) are
+// no name. `named`: the entries' name offsets as the file gives them.
+void check_names_named(const reloc_image* img, std::vector<u32> named, u64 names, u64 base) {
+    std::sort(named.begin(), named.end());
+    const u64 end = std::min<u64>(base, img->size);
+    for (u64 at = names; at < end;) {
+        const char* text = reinterpret_cast<const char*>(img->base + at);
+        const void* nul = std::memchr(text, 0, img->size - at);
+        const u64 length = nul ? u64(static_cast<const char*>(nul) - text) : img->size - at;
+        if (length != 0 && !std::binary_search(named.begin(), named.end(), at - names)) {
+            reloc_fail(img, "the name \"%.*s\" at offset %llu is no model's: a name offset was "
+                       "lost", int(std::min<u64>(length, 64)), text,
+                       static_cast<unsigned long long>(at));
+        }
+        at += length + 1;
+    }
+}
+
+struct model_extent {
+    u64 at, parts_end;
+    const char* name;
+};
+
+// A model's parts fill its bytes up to the next model (or the file's end)
+// but for the zeros that pad it: data after them is a mesh, a list or a
+// block no count or size names any more (a lost mesh count would draw the
+// model without its meshes).
+void check_models_whole(reloc_image* img, std::vector<model_extent> models) {
+    std::sort(models.begin(), models.end(),
+              [](const model_extent& a, const model_extent& b) { return a.at < b.at; });
+    for (size_t i = 0; i < models.size(); ++i) {
+        const u64 limit = i + 1 < models.size() ? models[i + 1].at : img->size;
+        for (u64 at = models[i].parts_end; at < limit; ++at) {
+            if (img->base[at] == 0) continue;
+            reloc_context(img, "model \"%s\"", models[i].name);
+            reloc_fail(img, "byte %llu after its parts (which end at %llu) holds data no count "
+                       "or size names: one is lost", static_cast<unsigned long long>(at),
+                       static_cast<unsigned long long>(models[i].parts_end));
+        }
+    }
 }
 
 } // namespace
@@ -228,7 +283,7 @@ u32 gcmf_mesh_size(const gcmf_mesh* mesh) {
     return u32(mesh_bytes(mesh));
 }
 
-void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
+u64 gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     reloc_context(img, "model \"%s\"", name);
     auto* m =
         reinterpret_cast<gcmf_model*>(reloc_span(img, offset, sizeof(gcmf_model), 16, "header"));
@@ -237,21 +292,28 @@ void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     // one thing is claimed, so no part can lie on another: a second
     // reference to the model is refused the same way.
     reloc_claim_span(img, offset, sizeof(gcmf_model), "model");
+    // The bounding sphere and box reach the view tests and the depth sort
+    // of every draw: a NaN there would cull, sort and scale by nothing.
+    reloc_numbers(img, m->centre, 3, "bounding-sphere centre");
+    reloc_numbers(img, &m->radius, 1, "bounding-sphere radius");
+    reloc_numbers(img, &m->box[0][0], 8, "bounding box");
     u64 at = offset + sizeof(gcmf_model);
     u64 descriptors = u64(m->texture_count) * sizeof(gcmf_texture);
     reloc_span(img, at, descriptors, 4, "texture descriptors");
     reloc_claim_span(img, at, descriptors, "texture descriptors");
     at += descriptors;
-    reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices");
+    auto* matrices = reinterpret_cast<const f32*>(
+        reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices"));
     reloc_claim_span(img, at, u64(m->matrix_count) * 64, "default matrices");
+    // They pose the meshes of a model drawn without matrices of its own.
+    reloc_numbers(img, matrices, u32(m->matrix_count) * 16, "default matrices");
     if (m->flags & GCMF_MULTI_MATRIX) {
         check_matrix_ids(img, m->matrix_ids, m->matrix_count, "default matrix ids");
     }
-    if (gcmf_is_effective(m->flags)) {
-        check_effective(img, name, m, offset + m->mesh_offset);
-    } else {
-        check_plain(img, name, m, offset + m->mesh_offset);
-    }
+    const u64 meshes_end = gcmf_is_effective(m->flags)
+                               ? check_effective(img, name, m, offset + m->mesh_offset)
+                               : check_plain(img, name, m, offset + m->mesh_offset);
+    return std::max(at + u64(m->matrix_count) * 64, meshes_end);
 }
 
 void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set* tpl,
@@ -272,6 +334,10 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
     header->entries = entries;
     header->names = reinterpret_cast<char*>(file + names);
     header->last = 0;
+    std::vector<u32> named(count);
+    for (u32 i = 0; i < count; ++i)
+        named[i] = entries[i].name.addr;
+    std::vector<model_extent> extents;
     for (u32 i = 0; i < count; ++i) {
         gma_entry& e = entries[i];
         if (e.model.addr == GMA_EMPTY_SLOT) {
@@ -285,13 +351,25 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
         // Models may share a name; no model may lie on one.
         reloc_share_span(&img, name_at, std::strlen(model_name) + 1, "name");
         u64 model_at = base + e.model.addr;
-        gcmf_check_model(&img, model_at, model_name);
+        extents.push_back({model_at, gcmf_check_model(&img, model_at, model_name), model_name});
         auto* model = reinterpret_cast<gcmf_model*>(file + model_at);
         e.name = model_name;
         e.model = model;
         gcmf_clear_runtime(model);
         qedisp_init_model_textures(model, tpl, nullptr, model_name, name);
     }
+    if (count == 0) {
+        // A set of no models loads as empty (what is asked of it is warned
+        // of then) and ends at its model base; models past it say the count
+        // was lost.
+        if (length > base)
+            ee_warning("%s: a file of 0 models holds %llu bytes of models; they are left out",
+                       name, static_cast<unsigned long long>(length - base));
+        return;
+    }
+    reloc_context(&img, "name block");
+    check_names_named(&img, std::move(named), names, base);
+    check_models_whole(&img, std::move(extents));
 }
 
 void gcmf_clear_runtime(gcmf_model* model) {

@@ -1,10 +1,12 @@
 #include "core/util/image_reloc.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -35,6 +37,12 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
     reloc_image img;
     u32 count;
     const tpl_entry* entries = entry_table(&img, name, file, length, &count);
+    // A set of no textures holds nothing after its count but padding: images
+    // there say the count was lost (what is asked of the set is refused or
+    // warned of then; said here too, for a set nothing asks of yet).
+    if (count == 0 && std::any_of(file + 4, file + length, [](u8 b) { return b != 0; }))
+        ee_warning("%s: a file of 0 textures holds images after its count; they are left out",
+                   name);
     std::unordered_map<u32, u64> images; // offset -> bytes
     for (u32 i = 0; i < count; ++i) {
         const tpl_entry& e = entries[i];
@@ -44,8 +52,21 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
             reloc_context(&img, "entry %u", i);
             reloc_fail(&img, "format word 0x%08x has bits no texture format has", e.format);
         }
-        if (!has_image(e)) continue;
+        if (e.format & TPL_FORMAT_EMPTY) continue;
         reloc_context(&img, "entry %u", i);
+        if (e.width == 0 || e.height == 0) {
+            // A side of 0 is the format's other way of saying no image, and
+            // the slot gets no texture. Beside the other words of an image
+            // it is a lost side, which would drop the picture unnoticed:
+            // said, naming the file. (A slot of zeros says nothing else.)
+            static constexpr tpl_entry none{};
+            if (std::memcmp(&e, &none, sizeof e) != 0) {
+                ee_warning("%s: entry %u: a %u x %u image (format %u at offset %u) has a side "
+                           "of 0 and is left out",
+                           name, i, e.width, e.height, e.format & TPL_FORMAT_MASK, e.offset);
+            }
+            continue;
+        }
         // Images follow the table: one on it would be drawn from the entries.
         if (u64(e.offset) < 4 + u64(count) * sizeof(tpl_entry)) {
             reloc_fail(&img, "image at offset %u lies on the entry table (%u entries)", e.offset,
@@ -57,9 +78,11 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
         if (e.width > MAX_TEXTURE_SIDE || e.height > MAX_TEXTURE_SIDE) {
             reloc_fail(&img, "a %u x %u texture is larger than the GS draws", e.width, e.height);
         }
+        // An image holds at least its first level, the picture itself.
+        if (e.levels == 0) reloc_fail(&img, "an image of 0 mipmap levels, without its first");
         // Each level halves both sides; the last must still be a texel wide
         // and high. Bounded before any shift by the count.
-        u32 levels = std::max<u32>(e.levels, 1);
+        u32 levels = e.levels;
         if (levels > u32(std::bit_width(std::min<u32>(e.width, e.height)))) {
             reloc_fail(&img, "%u mipmap levels are more than a %u x %u texture has", levels,
                        e.width, e.height);

@@ -346,6 +346,29 @@ const damage_case cases[] = {
      "--stage 229 --frames 20", 1,
      "kovir: fatal: st229\\.gma: model \"st[0-9]+_g[0-9]+\", mesh 0: no vector-unit program "
      "draws vertex attributes 0x0\n"},
+    // A NaN radius would reach the floor's view test and depth sort.
+    {"StageModelRadiusNaN",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "st017.gma", [](std::vector<u8>& f) {
+             u32 base, model;
+             std::memcpy(&base, &f[4], 4);
+             std::memcpy(&model, &f[8], 4);
+             const u32 nan = 0x7ffffff0;
+             std::memcpy(&f[base + model + 20], &nan, 4);
+         });
+     },
+     "--stage 17 --frames 20", 1,
+     "kovir: fatal: st017\\.gma: model \"st[0-9]+_g[0-9]+\": bounding-sphere radius: nan at "
+     "offset [0-9]+ where a number must stand"},
+    // A picture that lost its width is left out, said naming the file.
+    {"BitmapPictureLostItsWidth",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "bmp", "bmp_com.tpl",
+                           [](std::vector<u8>& f) { f[4 + 8] = f[4 + 9] = 0; });
+     },
+     "--frames 40", 0,
+     "kovir: warning: bmp/bmp_com\\.tpl: entry 0: a 0 x [0-9]+ image \\(format [0-9]+ at offset "
+     "[0-9]+\\) has a side of 0 and is left out\n"},
     // A goal at no number would carry the ball's motion off with it.
     {"StageGoalAtNoNumber",
      [](const fs::path& d) {

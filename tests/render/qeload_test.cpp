@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <string>
 
 namespace {
 
+using test_support::get16;
 using test_support::get32;
 using test_support::set16;
 using test_support::set32;
@@ -288,7 +290,12 @@ TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingBothFiles) {
 TEST_F(QeLoadTest, AModelAskedOfASetWithoutItIsNamedWithItsFile) {
     set32(files["common.gma"], 0, 0);
     tpl_set* tpl = qeLoadTexture("common.tpl");
+    // The models the file still holds say at once that its count was lost.
+    testing::internal::CaptureStderr();
     gma_model_set* set = qeLoadModel("common.gma", tpl);
+    EXPECT_TRUE(std::regex_search(testing::internal::GetCapturedStderr(),
+                                  std::regex("kovir: warning: common.gma: a file of 0 models "
+                                             "holds [0-9]+ bytes of models; they are left out")));
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(qeModelSetName(set), "common.gma");
     EXPECT_STREQ(qeTextureName(tpl), "common.tpl");
@@ -301,6 +308,11 @@ TEST_F(QeLoadTest, AModelAskedOfASetWithoutItIsNamedWithItsFile) {
     // Not a damaged file: no set, no model.
     EXPECT_EQ(qeModelAt(nullptr, 3), nullptr);
     qeFreeModel(set);
+    // Nor is a file of no models as the writer makes it: nothing is said.
+    files["empty.gma"] = gma_build({});
+    testing::internal::CaptureStderr();
+    qeFreeModel(qeLoadModel("empty.gma", tpl));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     qeFreeTexture(tpl);
 }
 
@@ -331,6 +343,50 @@ TEST_F(QeLoadTest, TwoEntriesNamingTheSameImageLoad) {
     EXPECT_EQ(tpl->entries[3].offset, tpl->entries[1].offset);
     EXPECT_EQ(tpl->entries[3].width, 16);
     qeFreeTexture(tpl);
+}
+
+// A side of 0 says a slot has no image, and the slot gets no texture; beside
+// the other words of an image it is a lost side, said naming the file. A
+// slot of zeros, or one marked empty, says nothing more and is not named.
+TEST_F(QeLoadTest, ASideOf0BesideAnImageIsSaidNamingTheFile) {
+    const struct {
+        const char* what;
+        size_t at;
+        u32 word;
+        const char* says; // nullptr: nothing
+    } rows[] = {
+        {"entry 0 lost its width", 12, 32u << 16,
+         "kovir: warning: common.tpl: entry 0: a 0 x 32 image \\(format 30 at offset [0-9]+\\) "
+         "has a side of 0 and is left out"},
+        {"entry 1 lost both sides", 32, 0,
+         "kovir: warning: common.tpl: entry 1: a 0 x 0 image \\(format 31 at offset [0-9]+\\)"},
+        {"the empty slot lost its mark", 44, 0, nullptr},
+        {"the empty slot as it is", 0, 4, nullptr},
+        // A set of no textures holding images has lost its count.
+        {"the count lost", 0, 0,
+         "kovir: warning: common.tpl: a file of 0 textures holds images after its count; they "
+         "are left out"},
+    };
+    const std::vector<u8> whole = files["common.tpl"];
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        files["common.tpl"] = whole;
+        set32(files["common.tpl"], r.at, r.word);
+        testing::internal::CaptureStderr();
+        tpl_set* tpl = qeLoadTexture("common.tpl");
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(tpl, nullptr);
+        if (r.says)
+            EXPECT_TRUE(std::regex_search(err, std::regex(r.says))) << err;
+        else
+            EXPECT_EQ(err, "");
+        qeFreeTexture(tpl);
+    }
+    // A file of no textures as the writer makes it says nothing.
+    files["common.tpl"] = tpl_build({});
+    testing::internal::CaptureStderr();
+    qeFreeTexture(qeLoadTexture("common.tpl"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // --- Damaged files ---------------------------------------------------------------
@@ -376,6 +432,9 @@ const damage_case damage_cases[] = {
      "common.tpl: entry 0: 7 mipmap levels are more than a 32 x 32 texture has"},
     {"TplKeyPastTheEnd", "common.tpl", [](auto& f) { set16(f, 22, 0xffff); },
      "common.tpl: entry 0: key at offset [0-9]+ \\(4 bytes\\) runs past"},
+    // An image holds at least its first level: a lost count is no count.
+    {"TplNoLevels", "common.tpl", [](auto& f) { set16(f, 16, 0); },
+     "common.tpl: entry 0: an image of 0 mipmap levels, without its first"},
     {"GmaCountTooLarge", "common.gma", [](auto& f) { set32(f, 0, 0x10000000); },
      "common.gma: model table: model table at offset 8 .* runs past"},
     {"GmaBasePastTheEnd", "common.gma", [](auto& f) { set32(f, 4, 0x7fffffff); },
@@ -386,6 +445,32 @@ const damage_case damage_cases[] = {
      "common.gma: model 0: name at offset [0-9]+ \\(0 bytes\\) runs past"},
     {"GmaNotAModel", "common.gma", [](auto& f) { set32(f, model0(f), 0x12345678); },
      "common.gma: model \"demo_plate\": no GCMF mark \\(0x12345678\\)"},
+    // The floats the view tests, the depth sort and the skinning take: a NaN
+    // or an infinity from the disc stops the load at its offset.
+    {"GmaSphereCentreNaN", "common.gma", [](auto& f) { set32(f, model0(f) + 12, 0x7fc00000); },
+     "common.gma: model \"demo_plate\": bounding-sphere centre: nan at offset [0-9]+ where a "
+     "number must stand"},
+    {"GmaSphereRadiusInfinite", "common.gma",
+     [](auto& f) { set32(f, model0(f) + 20, 0x7f800000); },
+     "common.gma: model \"demo_plate\": bounding-sphere radius: inf at offset"},
+    {"GmaBoxNaN", "common.gma", [](auto& f) { set32(f, model0(f) + 84, 0xfffffff0); },
+     "common.gma: model \"demo_plate\": bounding box: -?nan at offset"},
+    {"GmaDefaultMatrixNaN", "common.gma",
+     [](auto& f) {
+         f = gma_build({gma_skinned_chain("pipe", 2, {0, -1, 0}, 0.5f)});
+         const size_t model = model0(f);
+         set32(f, model + 96 + 32 * get16(f, model + 24) + 64 + 48, 0x7ffffff0);
+     },
+     "common.gma: model \"pipe\": default matrices: nan at offset"},
+    // Mesh counts lost to 0 leave the meshes in the file, named by nothing.
+    {"GmaMeshCountsLost", "common.gma", [](auto& f) { set32(f, model0(f) + 26, 0); },
+     "common.gma: model \"demo_plate\": byte [0-9]+ after its parts \\(which end at [0-9]+\\) "
+     "holds data no count or size names: one is lost"},
+    // A name offset lost to 0 gives its model the first model's name; the
+    // name left over shows it.
+    {"GmaNameOffsetLost", "common.gma", [](auto& f) { set32(f, 28, 0); },
+     "common.gma: name block: the name \"demo_marker\" at offset [0-9]+ is no model's: a name "
+     "offset was lost"},
     {"GmaModelTwice", "common.gma", [](auto& f) { set32(f, 24, get32(f, 8)); },
      "common.gma: model \"demo_marker\": model at offset [0-9]+ \\(96 bytes\\) overlaps "
      "another part"},

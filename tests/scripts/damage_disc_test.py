@@ -46,6 +46,8 @@ def lz(image, tail=0):
     each eight bytes), tail bytes after its stream."""
     stream = b"".join(b"\xff" + image[i:i + 8] for i in range(0, len(image), 8))
     return struct.pack("<II", 8 + len(stream), len(image)) + stream + bytes(tail)
+
+
 # A movie's first packets as the movie writer lays them out: a pack header,
 # the system header, a pack header, the private packet naming the stream.
 SFD_HEAD = bytes.fromhex("000001ba2100010001 80c351 000001bb000c80c35104e1ffe0e0e8c0c020"
@@ -62,6 +64,8 @@ def hd(count):
     head = b"KVSB" + struct.pack("<HHII", 1, count, 4096, 0)
     return head + b"".join(struct.pack("<IIIIIBBH", 16 * i, 16, 22050, 8, 0xFFFFFFFF, 0, 100, 0)
                            for i in range(count))
+
+
 def skl(names):
     """A joint tree: the count, then each joint's parent, flags, two unit
     rotations, offset and padded name."""
@@ -93,12 +97,39 @@ def mal():
     return head + node + names
 
 
+def tpl(entries, length=160):
+    """A texture file's count and entries (format, offset, width, height,
+    levels, picture width and height, key unit), its images after them."""
+    head = struct.pack("<I", len(entries)) + b"".join(struct.pack("<IIHHHHHH", *e)
+                                                      for e in entries)
+    return head + bytes(length - len(head))
+
+
+# A 16-colour 8 x 8 image at 32 (its palette, its texels, its key at 128);
+# a 32-bit 1 x 1 image at 32 whose key (at 48) lies in the first bytes; an
+# empty slot before an image at 64.
+TPL_SELECT = tpl([(30, 32, 8, 8, 1, 8, 8, 6)])
+TPL_TINY = tpl([(6, 32, 1, 1, 1, 1, 1, 1)])
+TPL_EMPTY = tpl([(0x100, 0, 0, 0, 0, 0, 0, 0), (30, 64, 8, 8, 1, 8, 8, 6)], 192)
+TPL_EMPTY2 = tpl([(30, 96, 8, 8, 1, 8, 8, 6), (0x100, 0, 0, 0, 0, 0, 0, 0),
+                  (0x100, 0, 0, 0, 0, 0, 0, 0), (0x100, 0, 0, 0, 0, 0, 0, 0)], 256)
+
+
+# One model after its name, its header in the first bytes: the mark, the
+# flags, the bounding sphere, the counts.
+GMA_ONE = (struct.pack("<IIII", 1, 32, 0, 0) + b"st001_g0".ljust(16, b"\0") +
+           b"FMCG" + struct.pack("<I4fHHHBB", 0, 0, -0.5, -2, 2.5, 1, 1, 0, 0, 0) + bytes(64))
+
+
 class QuietSpans(unittest.TestCase):
+
     def test_header_damage_is_payload_only_on_bytes_without_structure(self):
         cases = [
             # (file, bytes, damaged start, length, payload?)
             ("st001.gct", bytes(1616), 20, 4, True),
             ("st001.gct", bytes(1616), 0, 16, True),
+            # a save's icon is copied as it stands
+            ("gamedata.ico", bytes(67672), 0, 16, True),
             # the mark, the copyright offset, the rate, the samples, the version
             ("t.adx", adx(3, False), 0, 4, False),
             ("t.adx", adx(3, False), 8, 4, False),
@@ -238,6 +269,43 @@ class QuietSpans(unittest.TestCase):
             ("a_main.mal", mal(), 68, 4, False),
             ("a_main.mal", mal(), 76, 4, True),
             ("a_main.mal", mal(), 84, 4, False),
+            # a texture file's count, format, offset, sides and levels
+            ("kolo_sl.tpl", TPL_SELECT, 0, 4, False),
+            ("kolo_sl.tpl", TPL_SELECT, 4, 4, False),
+            ("kolo_sl.tpl", TPL_SELECT, 8, 4, False),
+            ("kolo_sl.tpl", TPL_SELECT, 12, 4, False),
+            ("kolo_sl.tpl", TPL_SELECT, 16, 4, False),
+            # its picture size (read by the 2-D layer alone) and key unit; in a
+            # bitmap group the picture height is read
+            ("kolo_sl.tpl", TPL_SELECT, 20, 4, True),
+            ("bmp_com.tpl", TPL_SELECT, 20, 4, False),
+            # the padding after the table, the palette, the texels, across both
+            ("kolo_sl.tpl", TPL_SELECT, 24, 4, True),
+            ("kolo_sl.tpl", TPL_SELECT, 20, 16, True),
+            ("kolo_sl.tpl", TPL_SELECT, 32, 16, True),
+            ("bmp_com.tpl", TPL_SELECT, 60, 4, True),
+            # an image's key word is read; the texel before and the padding after
+            # it are not
+            ("st001.tpl", TPL_TINY, 48, 4, False),
+            ("st001.tpl", TPL_TINY, 32, 16, True),
+            ("st001.tpl", TPL_TINY, 52, 4, True),
+            # every word of a slot marked empty, but not the next entry's
+            ("st001.tpl", TPL_EMPTY, 4, 4, True),
+            ("st001.tpl", TPL_EMPTY, 8, 16, True),
+            ("st001.tpl", TPL_EMPTY, 24, 4, False),
+            # damage running on past the first bytes: two empty slots, texels
+            ("bmp_how.tpl", TPL_EMPTY2, 60, 16, True),
+            ("bmp_how.tpl", TPL_EMPTY2, 20, 8, False),
+            ("kolo_sl.tpl", TPL_SELECT, 60, 16, True),
+            # a table past the file's end holds no quiet bytes
+            ("st001.tpl", struct.pack("<I", 1000) + bytes(60), 40, 4, False),
+            # a model's mark and flags; its bounding sphere (a NaN there is
+            # refused); its counts
+            ("st001.gma", GMA_ONE, 32, 4, False),
+            ("st001.gma", GMA_ONE, 36, 4, False),
+            ("st001.gma", GMA_ONE, 40, 16, True),
+            ("st001.gma", GMA_ONE, 52, 4, True),
+            ("st001.gma", GMA_ONE, 56, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
@@ -261,6 +329,18 @@ class QuietSpans(unittest.TestCase):
         after[60] = 1
         _, cls = dd.payload_or_header(f, data, "zeroed", dd.HEADER, (56, 8), bytes(after))
         self.assertEqual(cls, dd.HEADER)
+
+    def test_only_the_bytes_a_damage_changed_count(self):
+        # Zeros over a model's flags that were 0 and over its sphere's centre:
+        # only the centre changed, a number all the same.
+        after = bytearray(GMA_ONE)
+        after[36:52] = bytes(16)
+        self.assertEqual(dd.changed_span(GMA_ONE, after, (36, 16)), (47, 5))
+        f = dd.DiscFile("KOVIR/st001.gma", len(GMA_ONE))
+        _, cls = dd.payload_or_header(f, GMA_ONE, "word", dd.HEADER,
+                                      dd.changed_span(GMA_ONE, after, (36, 16)))
+        self.assertEqual(cls, dd.PAYLOAD)
+        self.assertIsNone(dd.changed_span(GMA_ONE, after, None))
 
 
 if __name__ == "__main__":
