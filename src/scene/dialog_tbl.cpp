@@ -7,7 +7,9 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/stop/ee_printable.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -90,7 +92,22 @@ struct dialog_check {
         for (u32 i = 0; i < count; ++i) {
             const u32 r = rd32(u64(table) + u64(i) * 4);
             if (!string(rd32(r), "key", i) || !string(rd32(u64(r) + 44), "text", i)) return false;
+            if (!number(u64(r) + offsetof(dialog_record, tail_reach), "tail reach", i) ||
+                !number(u64(r) + offsetof(dialog_record, scale_x), "width scale", i) ||
+                !number(u64(r) + offsetof(dialog_record, scale_y), "height scale", i))
+                return false;
         }
+        return true;
+    }
+    // The balloon's floats reach its drawing as they stand: a NaN (a damaged
+    // word) would draw nothing, or everything, where the line should be.
+    bool number(u64 at, const char* what, u32 record) {
+        const u32 bits = rd32(at);
+        f32 v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            return fail("the %s of record %u (offset %llu) is no number", what, record,
+                        (unsigned long long)at);
         return true;
     }
 };

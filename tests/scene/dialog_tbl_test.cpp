@@ -151,6 +151,9 @@ TEST(DialogTable, DamagedFilesAreRefusedWholeNamingTheFile) {
         {"text without an end", [&](auto& b) { b.back() = 'x'; b[b.size() - 2] = 'x'; b[b.size() - 3] = 'x'; b[b.size() - 4] = 'x'; }},
         {"key over the record table", [&](auto& b) { put32(b, rec0, table); }},
         {"cut short", [&](auto& b) { b.resize(6); }},
+        {"a tail reach that is no number", [&](auto& b) { put32(b, rec0 + 20, 0x7ffffff0u); }},
+        {"a width scale that is no number", [&](auto& b) { put32(b, rec0 + 36, 0xfffffff0u); }},
+        {"an infinite height scale", [&](auto& b) { put32(b, rec0 + 40, 0x7f800000u); }},
     };
     for (const damage& d : cases) {
         std::vector<u8> bytes = good;

@@ -121,6 +121,13 @@ GMA_ONE = (struct.pack("<IIII", 1, 32, 0, 0) + b"st001_g0".ljust(16, b"\0") +
            b"FMCG" + struct.pack("<I4fHHHBB", 0, 0, -0.5, -2, 2.5, 1, 1, 0, 0, 0) + bytes(64))
 
 
+# A dialog table of one record at 20 (after the count, the offset table and
+# its padding), its key and text after it.
+DLG = (struct.pack("<III", 1, 8, 20) + bytes(8) +
+       struct.pack("<IHHHhhhHHfHHHHHHffI", 68, 0, 1, 1, 0, -110, 0, 1, 0, 36.0, 1, 1, 1, 0, 0,
+                   0, 1.0, 1.0, 72) + b"k0\0\0hi\0\0")
+
+
 class QuietSpans(unittest.TestCase):
 
     def test_header_damage_is_payload_only_on_bytes_without_structure(self):
@@ -306,6 +313,15 @@ class QuietSpans(unittest.TestCase):
             ("st001.gma", GMA_ONE, 40, 16, True),
             ("st001.gma", GMA_ONE, 52, 4, True),
             ("st001.gma", GMA_ONE, 56, 4, False),
+            # a dialog table's count and offsets, a record's key, its layout
+            # numbers, its tail reach (a NaN there is refused)
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 0, 4, False),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 8, 4, False),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 20, 4, False),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 24, 16, True),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 40, 4, False),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 44, 4, True),
+            ("data/dlg/dlg.afs:scn1a.bin", DLG, 56, 4, False),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
