@@ -12,9 +12,9 @@ import unittest
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), "..", "..", "scripts", "damage-disc")
+# The runner is a script without a .py name: load it as a module by hand.
 loader = importlib.machinery.SourceFileLoader("damage_disc", SCRIPT)
-spec = importlib.util.spec_from_loader("damage_disc", loader)
-dd = importlib.util.module_from_spec(spec)
+dd = importlib.util.module_from_spec(importlib.util.spec_from_loader("damage_disc", loader))
 loader.exec_module(dd)
 
 
