@@ -31,7 +31,6 @@ enum : u16 {
     SCN_KIND_EFFECT = 12,
     SCN_KIND_LOOK = 13,
     SCN_KIND_ACCESSORY = 14,
-    SCN_OBJECT_KINDS = 18,
 };
 
 struct scnplay_object {

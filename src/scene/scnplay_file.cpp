@@ -188,6 +188,7 @@ bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count)
                      ee_printable(check.why).c_str());
         return false;
     }
+    scnplay_tell_damage(name, static_cast<const u8*>(image), size, scenes);
     // Checked above; the helper still guards every word it turns into a pointer.
     char label[96];
     std::snprintf(label, sizeof label, "scnplay/%s", name);

@@ -17,6 +17,9 @@ struct scn_node_block {
 };
 static_assert(sizeof(scn_node_block) == 28);
 
+// Object kinds 0-17; the player builds no object of another.
+constexpr u32 SCN_OBJECT_KINDS = 18;
+
 struct scn_object {
     u16 kind;
     u16 unused2;
@@ -62,8 +65,16 @@ u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 si
 // Checks a file image and relocates it in place: false (message printed,
 // naming "scnplay/<name>") when any record, array or string lies outside
 // it, an array or string lies on an offset word the relocation rewrites,
-// the entry list has no end, or two objects share a node block.
+// the entry list has no end, or two objects share a node block. What the
+// player can still take is warned of (scnplay_tell_damage).
 bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count);
+// Words of a checked file, before its relocation, that the player can take
+// but that look damaged: a scene kind naming no chapter (its characters take
+// the last ending's motions), an object kind none of the 18 (the object is
+// left out), and an entry closing the list that is not all zeros (a scene
+// that lost its first word ends the list early). Each is warned of once,
+// naming the file and the first word's offset; the file is kept.
+void scnplay_tell_damage(const char* name, const u8* image, u32 size, s32 scenes);
 // Frees the loaded file to the current heap.
 void scnplay_file_free();
 

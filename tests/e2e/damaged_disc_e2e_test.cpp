@@ -230,6 +230,18 @@ const damage_case cases[] = {
      "--frames 20", 0,
      "kovir: warning: sndvrk/allse\\.scp: 41 of the 42 samples of sndvrk/allse\\.acx are played "
      "by no sound of it, the first sample 1"},
+    // The attract loop's cut scene whose kind names no chapter: it plays
+    // with the last ending's motions, saying which scene and where.
+    {"SceneKindNamesNoChapter",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "scnplay", "scndat_SCENE1A.bin", [](std::vector<u8>& f) {
+             const u32 huge = 0x7ffffff0;
+             std::memcpy(&f[16], &huge, 4); // the first scene's kind
+         });
+     },
+     "--frames 1100", 0,
+     "kovir: warning: scnplay/scndat_SCENE1A\\.bin: scene 1: kind 2147483632 at offset 16 names "
+     "no chapter \\(0-21\\); its characters take the last ending's motions\n"},
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {

@@ -6,6 +6,8 @@
 #include "scene/scene_fixture.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -149,6 +151,74 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWhole) {
         EXPECT_EQ(scndat_scene_count, 0) << c.what;
     }
     EXPECT_EQ(scnplay_load_image(0, "scndat_GOOD.bin", good.data(), size), (size + 31) & ~31u);
+}
+
+// Words the player can take but that name nothing: a scene kind past the
+// chapters plays with the last ending's motions, an object kind past the 18
+// leaves the object out, and a closing entry that is not all zeros is a scene
+// whose first word was lost. The file is kept; the first of each is said
+// with its offset; the chapters' and kinds' own last values, and a closing
+// entry a record starts inside, load without a word.
+TEST_F(SceneFileTest, WordsNamingNothingAreSaidAndTheFileKept) {
+    const std::vector<u8> good = scene_file_write(scnfile_two_scenes());
+    const u32 objects = rd32(good, 0);
+    const auto kinds = [](u32 first, u32 second) {
+        return [=](std::vector<u8>& b) { wr32(b, 16, first); wr32(b, 36, second); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<u8>&)> damage;
+        std::string says; // "" when nothing is
+        s32 scenes;
+    } cases[] = {
+        {"the last chapter", kinds(0, 21), "", 2},
+        {"a kind one past", kinds(5, 22),
+         "kovir: warning: scnplay/scndat_K.bin: scene 2: kind 22 at offset 36 names no chapter "
+         "(0-21); its characters take the last ending's motions\n",
+         2},
+        {"two kinds huge and negative", kinds(0x7ffffff0, 0xfffffff0),
+         "scene 1: kind 2147483632 at offset 16 names no chapter (0-21) (and 1 more scene)", 2},
+        {"the last object kind", [&](std::vector<u8>& b) { b[objects + 16] = 17; }, "", 2},
+        {"an object kind past them",
+         [&](std::vector<u8>& b) { wr32(b, objects + 16, 0x7ffffff0); },
+         "kovir: warning: scnplay/scndat_K.bin: scene 1: object 2: kind 65520 at offset " +
+             std::to_string(objects + 16) + " is none of the 18 object kinds; the object is left "
+             "out\n",
+         2},
+        {"the second scene's first word zeroed", [](std::vector<u8>& b) { wr32(b, 20, 0); },
+         "kovir: warning: scnplay/scndat_K.bin: the entry closing the scene list at offset 20 is "
+         "not all zeros (a non-zero word at offset 24): a scene may have lost its first word, "
+         "and the list ends after 1 scene\n",
+         1},
+        {"a closing entry's last byte", [](std::vector<u8>& b) { b[59] = 1; },
+         "the entry closing the scene list at offset 40 is not all zeros (a non-zero word at "
+         "offset 56)",
+         2},
+    };
+    for (const auto& c : cases) {
+        std::vector<u8> bytes = good;
+        c.damage(bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(scnplay_load_image(0, "scndat_K.bin", bytes.data(), u32(bytes.size())), 0u)
+            << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.says.empty())
+            EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        else
+            EXPECT_EQ(err.find("warning"), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(scndat_scene_count, c.scenes) << c.what;
+        scnplay_file_free();
+    }
+    // A name that starts right after the closing zero word: nothing to say.
+    std::vector<u8> tight = good;
+    std::memcpy(&tight[44], "SN_TIGHT", 9);
+    wr32(tight, 4, 44);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(scnplay_load_image(0, "scndat_T.bin", tight.data(), u32(tight.size())), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not used"), std::string::npos) << err;
+    EXPECT_STREQ(scnplay_get_name(1), "SN_TIGHT");
 }
 
 } // namespace

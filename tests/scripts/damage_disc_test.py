@@ -128,6 +128,15 @@ DLG = (struct.pack("<III", 1, 8, 20) + bytes(8) +
                    0, 1.0, 1.0, 72) + b"k0\0\0hi\0\0")
 
 
+# A cut-scene data file of two scenes, its closing entry, then the records
+# from 60 on; one of one scene whose two object records start at 40.
+SCN = (struct.pack("<IIHHII", 60, 92, 1, 150, 0, 0) + struct.pack("<IIHHII", 76, 100, 1, 90, 0, 2) +
+       bytes(20) + bytes(48))
+SCN1 = (struct.pack("<IIHHII", 40, 104, 2, 150, 0, 1) + bytes(20) +
+        struct.pack("<HHIIHH", 1, 0, 72, 112, 0, 1) + struct.pack("<HHIIHH", 3, 0, 86, 116, 1, 1) +
+        bytes(48))
+
+
 class QuietSpans(unittest.TestCase):
 
     def test_header_damage_is_payload_only_on_bytes_without_structure(self):
@@ -322,6 +331,29 @@ class QuietSpans(unittest.TestCase):
             ("data/dlg/dlg.afs:scn1a.bin", DLG, 40, 4, False),
             ("data/dlg/dlg.afs:scn1a.bin", DLG, 44, 4, True),
             ("data/dlg/dlg.afs:scn1a.bin", DLG, 56, 4, False),
+            # a scene's records, length and kind (one naming no chapter is
+            # said), the whole closing entry (not all zeros is said), an
+            # object's kind and offsets; not the stage word nothing reads,
+            # nor an object's unread half-word, parameter and link
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 0, 4, False),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 8, 4, False),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 12, 4, True),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 16, 4, False),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 32, 4, True),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 40, 4, False),
+            ("data/scnplay/scndat_SCENE1A.bin", SCN, 44, 16, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 20, 4, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 24, 16, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 40, 2, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 42, 2, True),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 44, 8, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 52, 4, True),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 56, 4, False),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 58, 2, True),
+            ("data/scnplay/scndat_SCENE1B.bin", SCN1, 58, 4, False),
+            # a font file: glyph records from its first byte
+            ("data/font/fnt_asc_24x24.bin", bytes(1184), 12, 4, True),
+            ("data/font/fnt_asc_24x24.bin", bytes(1184), 36, 16, True),
             # other files: every header word may be structure
             ("STAGE001.lz", bytes(64), 20, 4, False),
         ]
