@@ -166,9 +166,11 @@ dialog_table* dialog_tbl_load_image(const char* name, const void* bytes, u32 siz
 void dialog_tbl_tell_missing(const dialog_table* table, const char* key) {
     if (!table || !key) return;
     auto* cell = reinterpret_cast<char*>(const_cast<dialog_table*>(table)) - HEAD_CELL;
-    // A line missing from a table of lines is the scene's own business (it
-    // speaks without a balloon there); a file of none has lost its count.
-    if (!cell[HEAD_NAME] || cell[HEAD_TOLD] || table->count > 0) return;
+    // Every line a scene of the disc asks for is in its table: one missing
+    // is a damaged key (or a count zeroed), and the scene would speak
+    // without that balloon and without a word. The stand-in table of a
+    // refused or missing file was named when it was made.
+    if (!cell[HEAD_NAME] || cell[HEAD_TOLD]) return;
     cell[HEAD_TOLD] = 1;
     ee_warning("dlg/%s: no line %s among its %u; the scene runs without it", cell + HEAD_NAME, key,
                table->count);

@@ -82,9 +82,10 @@ dialog_table* dialog_tbl_load_image(const char* name, const void* bytes, u32 siz
 // offset, count, record or string lies outside it or records overlap.
 bool dialog_tbl_relocate(void* image, u32 size, char* why, u32 why_size);
 const dialog_record* dialog_tbl_find(const dialog_table* table, const char* key);
-// A line a scene asks of a table a file gave that holds no line at all (its
-// count zeroed): a warning naming the file and the key, once for the table;
-// the scene would otherwise play without its balloons and without a word.
+// A line a scene asks of a table a file gave that the table lacks (a key
+// damaged, or the count zeroed): a warning naming the file and the key, once
+// for the table; the scene would otherwise play without that balloon and
+// without a word.
 void dialog_tbl_tell_missing(const dialog_table* table, const char* key);
 const dialog_record* dialog_tbl_get(const dialog_table* table, s32 index);
 void dialog_tbl_free(dialog_table* table);

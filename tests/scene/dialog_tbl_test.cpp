@@ -92,10 +92,10 @@ TEST(DialogTable, LookupsByKeyAndIndex) {
     OSFreeArena();
 }
 
-// A file whose count was zeroed reads as a table of no lines: each scene
-// would then play without its balloons and without a word. A line asked of
-// such a table is told once for the table, naming the file; a line missing
-// from a table of lines is not.
+// A file whose count was zeroed reads as a table of no lines, and one whose
+// key was damaged lacks that line: each scene would then play without the
+// balloon and without a word. A line the table lacks is told once for the
+// table, naming the file and the key.
 TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
     OSInit();
     OSSetCurrentHeap(OSCreateHeap(OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 1), OSGetArenaHi()));
@@ -125,9 +125,13 @@ TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
     dialog_tbl_free(t);
     const std::vector<u8> whole = dialog_table_write(lines("t"));
     t = dialog_tbl_load_image("scn1a_s.bin", whole.data(), u32(whole.size()));
+    EXPECT_EQ(dialog_tbl_find(t, "125"), nullptr);
     testing::internal::CaptureStderr();
     dialog_tbl_tell_missing(t, "125");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    dialog_tbl_tell_missing(t, "126");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kovir: warning: dlg/scn1a_s.bin: no line 125 among its " +
+                  std::to_string(t->count) + "; the scene runs without it\n");
     dialog_tbl_free(t);
     OSFreeArena();
 }
