@@ -7,6 +7,7 @@
 #include "ball/camera.h"
 #include "world/view_frustum.h"
 #include "core/debug/debug_mode.h"
+#include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_proj.h"
 #include "core/mode/event.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -196,7 +198,9 @@ void marker_draw(const ball* b, f32 look_x, f32 look_y, f32 opacity) {
         // Over the map whatever its depth: the map's depth is not the screen's.
         q.flags = QUAD_FACE_FLAGS | SPRQ_DEPTH_ALWAYS;
         q.colour = 0xffffff;
-        q.squeeze_x = s16(px);
+        // A ball far off the map (a floor's pieces a world away) projects
+        // past any screen: the word keeps its extreme value.
+        q.squeeze_x = s16(math_trunc_clamp(px, INT16_MIN, INT16_MAX));
         quad_now(&q);
         return;
     }
@@ -214,7 +218,9 @@ void marker_draw(const ball* b, f32 look_x, f32 look_y, f32 opacity) {
     q.scale_x = q.scale_y = minimap_state.overview_weight;
     q.u_right = q.v_bottom = 1.0f;
     q.alpha = 0.75f * opacity;
-    q.angle = s32(s16(std::atan2(dy, dx * (4.0f / 3.0f)) * (32768.0f / 3.14159265f)) + 16384);
+    // Half a turn comes out as 32768, which wraps to the same angle.
+    q.angle = s32(s16(math_trunc_s32(std::atan2(dy, dx * (4.0f / 3.0f)) * (32768.0f / 3.14159265f))) +
+                  16384);
     q.minus_one = -1;
     q.flags = QUAD_ARROW_FLAGS | SPRQ_DEPTH_ALWAYS;
     q.colour = minimap_state.marker_colours[character] & 0xffffff;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +442,37 @@ TEST_P(DamagedDisc, IsRefusedOrWarnedOfNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDisc, testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
+
+// Damage that leaves every number a number is no loader's to see: a bit of a
+// floor's packed stream that puts its pieces a world away (each float it
+// codes 2^64 times larger) plays on. The ball's marker on the map then lies
+// far off the screen, and nothing on the way may overflow.
+TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayStillPlays) {
+    test_support::temp_dir dir, road;
+    link_demo_disc(dir.path());
+    damage_pack_entry(dir.path(), "stage", "STAGE204.lz", [](std::vector<u8>& f) {
+        ASSERT_GT(f.size(), 227u);
+        f[227] ^= 0x20;
+        std::vector<u8> image(get32(f, 4));
+        ASSERT_EQ(lz_decompress(f.data(), u32(f.size()), image.data(), u32(image.size())),
+                  image.size());
+        bool far = false;
+        for (size_t at = 0; at + 4 <= image.size(); at += 4) {
+            f32 v;
+            std::memcpy(&v, &image[at], 4);
+            far |= std::isfinite(v) && std::fabs(v) > 1e20f;
+        }
+        ASSERT_TRUE(far) << "the flip no longer puts a piece a world away: pick another bit";
+    });
+    if (HasFatalFailure()) return;
+    const fs::path script = road.path() / "road.txt";
+    std::ofstream(script) << "0 0\n40 0 ly=-128\n";
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " + dir.path().string() + " --headless --seed 8128 --no-card "
+                       "--stage 204 --frames 250 --input " + script.string());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+}
 
 // A file of the disc that is missing, or there as something that is no file
 // (a FIFO, a folder, a link leading nowhere), is the user's disc, not a
