@@ -219,8 +219,8 @@ void marker_draw(const ball* b, f32 look_x, f32 look_y, f32 opacity) {
     q.u_right = q.v_bottom = 1.0f;
     q.alpha = 0.75f * opacity;
     // Half a turn comes out as 32768, which wraps to the same angle.
-    q.angle = s32(s16(math_trunc_s32(std::atan2(dy, dx * (4.0f / 3.0f)) * (32768.0f / 3.14159265f))) +
-                  16384);
+    q.angle = s32(
+        s16(math_trunc_s32(std::atan2(dy, dx * (4.0f / 3.0f)) * (32768.0f / 3.14159265f))) + 16384);
     q.minus_one = -1;
     q.flags = QUAD_ARROW_FLAGS | SPRQ_DEPTH_ALWAYS;
     q.colour = minimap_state.marker_colours[character] & 0xffffff;
