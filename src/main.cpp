@@ -27,6 +27,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/host/host_memory.h"
 #include "platform/host/host_number.h"
+#include "platform/host/host_list_option.h"
 #include "platform/host/host_number_option.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
@@ -470,37 +471,6 @@ CLI::Validator named(const char* what) {
         "");
 }
 
-// The items of a comma-separated list, empty ones left out. The option
-// splits its values itself: a value of commas alone would otherwise split to
-// nothing and the next word of the command line be taken as the list.
-std::vector<std::string> comma_items(const std::string& text) {
-    std::vector<std::string> items;
-    for (size_t from = 0; from <= text.size();) {
-        size_t comma = text.find(',', from);
-        if (comma == std::string::npos) comma = text.size();
-        if (comma > from) items.push_back(text.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return items;
-}
-
-// A value of such a list: at least one item, each of which item_wrong takes
-// (it answers "" or what is wrong).
-CLI::Validator comma_list(const std::string& none,
-                          std::function<std::string(const std::string&)> item_wrong) {
-    return CLI::Validator(
-        [none, item_wrong](std::string& text) -> std::string {
-            const std::vector<std::string> items = comma_items(text);
-            if (items.empty()) return text + " " + none;
-            for (const std::string& item : items) {
-                const std::string wrong = item_wrong(item);
-                if (!wrong.empty()) return wrong;
-            }
-            return std::string();
-        },
-        "");
-}
-
 // --shot-frames: the frames written, as ranges first to last.
 struct shot_range {
     u32 first, last;
@@ -571,7 +541,7 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
 void refuse_shots_past_the_end(const std::vector<std::string>& shot_words) {
     if (frames_wanted == 0) return;
     for (const std::string& words : shot_words)
-        for (const std::string& word : comma_items(words)) {
+        for (const std::string& word : host_list_items(words)) {
             shot_range r;
             if (!shot_range_parse(word, &r) || r.first < frames_wanted) continue;
             throw CLI::ValidationError(
@@ -744,15 +714,15 @@ int main(int argc, char** argv) {
                    "or range that starts at N or later is refused")
         ->needs("--shots")
         ->type_name("N|A-B[,...]")
-        ->check(comma_list("names no frame: give frame numbers N and ranges A-B, separated by "
-                           "commas",
-                           [](const std::string& word) -> std::string {
-                               shot_range r;
-                               return shot_range_parse(word, &r)
-                                          ? std::string()
-                                          : "not a frame N or a range A-B with A <= B (0 to "
-                                            "4294967295): " + word;
-                           }));
+        ->check(host_list_option("names no frame: give frame numbers N and ranges A-B, "
+                                 "separated by commas",
+                                 [](const std::string& word) -> std::string {
+                                     shot_range r;
+                                     return shot_range_parse(word, &r)
+                                                ? std::string()
+                                                : "not a frame N or a range A-B with A <= B (0 to "
+                                                  "4294967295): " + word;
+                                 }));
     app.add_option("--replay-dir", replay_dir,
                    "where the debug menu's replay save writes its files, each a new one in "
                    "DIR/replay or DIR/mc_replay (a name there already is kept and passed over; "
@@ -922,13 +892,13 @@ int main(int argc, char** argv) {
                    "turn on debug switches at every start of the main loop: a comma-separated "
                    "list of " + dip_names())
         ->type_name("NAME[,NAME...]")
-        ->check(comma_list("names no switch: give a comma-separated list of the switches --help "
-                           "names",
-                           [](const std::string& word) -> std::string {
-                               u32 bit;
-                               return dip_lookup(word, &bit) ? std::string()
-                                                             : "unknown switch " + word;
-                           }));
+        ->check(host_list_option("names no switch: give a comma-separated list of the "
+                                 "switches --help names",
+                                 [](const std::string& word) -> std::string {
+                                     u32 bit;
+                                     return dip_lookup(word, &bit) ? std::string()
+                                                                   : "unknown switch " + word;
+                                 }));
     app.footer("Keys (pad 0, once the window has had the focus): on-screen A = Z or Space, B = X, "
                "X = C, Y = V (in Japanese A and B swap), Start = Return or Escape (pauses "
                "play); the arrow keys tilt the floor (with Shift half way), W A S D are the "
@@ -1036,7 +1006,7 @@ int main(int argc, char** argv) {
     config.scale = scale;
     config.shot_dir = shot_dir;
     for (const std::string& words : shot_words)
-        for (const std::string& word : comma_items(words)) {
+        for (const std::string& word : host_list_items(words)) {
             shot_range r;
             if (shot_range_parse(word, &r)) shot_ranges.push_back(r);
         }
@@ -1084,7 +1054,7 @@ int main(int argc, char** argv) {
     mc_lib_set_background_commits(window || real_time);
     pad_script_card_hook = card_in_or_out;
     for (const std::string& words : dip_words)
-        for (const std::string& word : comma_items(words)) {
+        for (const std::string& word : host_list_items(words)) {
             u32 bit = 0;
             if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
         }

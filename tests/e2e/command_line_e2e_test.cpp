@@ -160,6 +160,8 @@ TEST(CommandLineEndToEnd, ShotFramesWriteOnlyThoseListed) {
         {"1-2-3", "not a frame N or a range A-B"},
         // The value's own words are quoted, never the option after it.
         {",,,", "--shot-frames: ,,, names no frame: give frame numbers N and ranges A-B"},
+        // An empty item is a wrong value, never dropped.
+        {"1,,2", "--shot-frames: 1,,2 has an empty item (two commas together, or a comma at"},
         {"''", "--shot-frames:  names no frame"},
     };
     for (const auto& w : wrong) {
@@ -347,6 +349,9 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         // A list of commas alone names nothing, not the option after it.
         {nullptr, "", DISC + " --dip ,,, --no-card", 105,
          "--dip: ,,, names no switch: give a comma-separated list of the switches --help names"},
+        {nullptr, "", DISC + " --dip DEBUG,,DISP --no-card", 105,
+         "--dip: DEBUG,,DISP has an empty item"},
+        {nullptr, "", DISC + " --dip ,DEBUG --no-card", 105, "--dip: ,DEBUG has an empty item"},
         {nullptr, "", DISC + " --seed \"$(printf '\\033[31mX\\377')\"", 105,
          "--seed: \\x1b[31mX\\xff is not a whole number"},
         // A line feed in a value stays on the reason's line.
