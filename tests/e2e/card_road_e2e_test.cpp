@@ -453,11 +453,9 @@ TEST(CardRoadEndToEnd, ABadSaveFolderOrTheUsersBigFoldersHideNoSaveAndADamagedCa
 // why it cannot be tidied, and nothing in the folder changes; once the
 // folder is writable again the next start puts the newer copy in place.
 TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
-    if (!e2e::can_run_as_nobody()) {
-        std::printf("(skipped: only root can run the game as the card's owner)\n");
-        return;
-    }
     test_support::temp_dir root;
+    const e2e::nobody_game game = e2e::game_for_nobody(root.path());
+    if (!game.why_not.empty()) GTEST_SKIP() << game.why_not;
     const fs::path cards = root / "cards";
     const fs::path card = cards / "card0";
     const std::string sys = mc_file_table[MC_KIND_SYSTEM].dir;
@@ -486,7 +484,8 @@ TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
                               fs::perms::others_write,
                     fs::perm_options::remove);
     const e2e::run_result r = e2e::run_kovir_as_nobody(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card --trace-modes --card " +
+        game,
+        "--disc " + game.disc + " --headless --seed 7 --trace-card --trace-modes --card " +
         cards.string() + " --frames " + std::to_string(frame_after_demo(377)) + " --input " +
         script);
     fs::permissions(card, fs::perms::owner_write, fs::perm_options::add);
@@ -506,7 +505,8 @@ TEST(CardRoadEndToEnd, AReadOnlyCardWithAKillsLeftoverLoadsTheSaveAsItStands) {
 
     // The card folder writable again: the next start finishes the swap.
     const e2e::run_result next = e2e::run_kovir_as_nobody(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card --card " + cards.string() +
+        game,
+        "--disc " + game.disc + " --headless --seed 7 --trace-card --card " + cards.string() +
         " --frames " + std::to_string(frame_after_demo(377)) + " --input " + script);
     ASSERT_EQ(next.exit_code, 0) << next.output;
     const std::vector<card_end> next_ends = card_ends(next.output);

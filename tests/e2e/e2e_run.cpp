@@ -38,10 +38,49 @@ bool can_run_as_nobody() {
     return ::geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0;
 }
 
-run_result run_kovir_as_nobody(const std::string& args) {
+namespace {
+
+std::string as_nobody(const std::string& command) {
+    return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+}
+
+} // namespace
+
+nobody_game game_for_nobody(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    nobody_game game;
+    if (!can_run_as_nobody()) {
+        game.why_not = "only root with setpriv can run the game as another user";
+        return game;
+    }
+    const fs::path at = dir / "nobody-game";
+    std::error_code ec;
+    fs::create_directories(at, ec);
+    if (!ec) fs::copy_file(KOVIR_BINARY, at / "kovir", ec);
+    if (!ec) fs::copy(KOVIR_DEMO_DISC, at / "disc", fs::copy_options::recursive, ec);
+    if (ec) {
+        game.why_not =
+            "cannot copy the game and the demo disc into " + at.string() + ": " + ec.message();
+        return game;
+    }
+    game.binary = (at / "kovir").string();
+    game.disc = (at / "disc").string();
+    give_to_nobody(dir);
+    // A folder above dir that only its owner may enter (TMPDIR in one)
+    // keeps nobody out of the copies too.
+    const run_result reach = run_shell(as_nobody("test -x '" + game.binary + "'") + " 2>&1");
+    if (reach.exit_code != 0)
+        game.why_not = "the user nobody cannot reach " + game.binary +
+                       " (a folder above it is closed to others)";
+    return game;
+}
+
+run_result run_kovir_as_nobody(const nobody_game& game, const std::string& args) {
     const std::string threads = std::getenv("KOVIR_GS_THREADS") ? "" : " KOVIR_GS_THREADS=1";
-    return run_shell("exec setpriv --reuid=65534 --regid=65534 --clear-groups env" + threads +
-                     " " + std::string(KOVIR_BINARY) + " " + args + " 2>&1");
+    // Run from the copies' folder: the test's own may be closed to nobody.
+    const std::string folder = std::filesystem::path(game.binary).parent_path().string();
+    return run_shell("cd '" + folder + "' && " +
+                     as_nobody("env" + threads + " " + game.binary + " " + args) + " 2>&1");
 }
 
 void give_to_nobody(const std::filesystem::path& path) {

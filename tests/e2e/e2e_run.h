@@ -30,10 +30,19 @@ run_result run_kovir(const std::string& args, const std::string& shell_prefix = 
 
 // The same as the user nobody, for roads where the host must refuse what
 // it lets root do (a read-only folder): only a root process with setpriv
-// can (can_run_as_nobody). What the run reads or writes must be nobody's or
-// open to all (give_to_nobody); the arguments should give --card.
+// can (can_run_as_nobody). The build tree may lie where nobody cannot go (a
+// clone in a folder only its owner may enter, as root's home is), so nobody
+// runs copies of the game and the demo disc made in a folder of the test's
+// (game_for_nobody), handed over with dir. What the run reads or writes must
+// be nobody's or open to all (give_to_nobody); the arguments should give
+// --card and the copy's disc.
 bool can_run_as_nobody();
-run_result run_kovir_as_nobody(const std::string& args);
+struct nobody_game {
+    std::string binary, disc; // the copies
+    std::string why_not;      // "" when nobody can run them, else why not (the test skips)
+};
+nobody_game game_for_nobody(const std::filesystem::path& dir);
+run_result run_kovir_as_nobody(const nobody_game& game, const std::string& args);
 // Gives path and all it holds (symbolic links themselves) to nobody.
 void give_to_nobody(const std::filesystem::path& path);
 

@@ -387,11 +387,9 @@ TEST(ReplayCardEndToEnd, ADeleteTheCardFolderRefusesShowsTheErrorAndTheReplaySta
 // staging folder given back to the owner, the next start does not put the
 // copy back: the list stays empty, and nothing of the copy is left.
 TEST(ReplayCardEndToEnd, AReplayDeletedWhileANewerCopyIsHeldStaysDeleted) {
-    if (!e2e::can_run_as_nobody()) {
-        std::printf("(skipped: only root can run the game as the card's owner)\n");
-        return;
-    }
     test_support::temp_dir root;
+    const e2e::nobody_game game = e2e::game_for_nobody(root.path());
+    if (!game.why_not.empty()) GTEST_SKIP() << game.why_not;
     const fs::path cards = root / "cards";
     const fs::path card = cards / "card0";
     std::string why;
@@ -405,7 +403,7 @@ TEST(ReplayCardEndToEnd, AReplayDeletedWhileANewerCopyIsHeldStaysDeleted) {
     ASSERT_TRUE(memcard_write_killed_commit(card.string(), replay, true, &why)) << why;
     const auto run = [&](const std::string& pads, int frames) {
         const std::string script = e2e::write_script(root.path().string(), pads);
-        return e2e::run_kovir_as_nobody("--disc " KOVIR_DEMO_DISC
+        return e2e::run_kovir_as_nobody(game, "--disc " + game.disc +
                                         " --headless --seed 7 --trace-card --trace-replay "
                                         "--trace-modes --dip DEBUG --card " +
                                         cards.string() + " --frames " + std::to_string(frames) +
