@@ -51,7 +51,10 @@ TEST(CardEndToEnd, AFolderOfOtherFilesIsLeftAlone) {
     std::ofstream(root / "card0" / "letter.txt") << "mine";
     const auto r = run_kovir(RUN + " --card " + root.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("is not a memory card"), std::string::npos) << r.output;
+    // What is there is named, so that the user knows which folder was meant.
+    EXPECT_NE(r.output.find("/card0 holds other files (letter.txt) and is not a memory card"),
+              std::string::npos)
+        << r.output;
     EXPECT_EQ(text_of(root / "card0" / "letter.txt"), "mine");
     EXPECT_FALSE(fs::exists(root / "card0" / ".kovir-card"));
 }

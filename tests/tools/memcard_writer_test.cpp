@@ -11,6 +11,7 @@
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "stage/course.h"
+#include "support/file_tree.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sys/wait.h>
 
@@ -282,6 +284,120 @@ TEST_F(CardWriter, TheCommandLineRefusesWhatItCannotWriteAndSaysWhy) {
     const tool_run run = memcard_tool(quoted(held) + " --points 7");
     EXPECT_EQ(run.code, 0) << run.said;
     EXPECT_TRUE(fs::exists(held / "card0" / ".kovir-card"));
+}
+
+// It writes only where and what the game would, and refuses the rest before
+// anything is written, naming what is in the way: a card marker that is a
+// link to a file outside the card, a save's icon.sys that is one, a folder
+// of the user's that is no card, a save already on the card (the player's
+// own game), a card too small for the save, and a list with an empty item.
+// The folder, and the file outside it, are as they were.
+TEST_F(CardWriter, TheCommandLineRefusesToWriteWhereTheGameWouldNot) {
+    const fs::path card0 = root / "card0";
+    const fs::path outside = root / "outside.txt";
+    const std::string sys = mc_file_table[MC_KIND_SYSTEM].dir;
+    const auto made = [&](const std::string& args) {
+        const tool_run run = memcard_tool(quoted(root.path()) + " " + args);
+        ASSERT_EQ(run.code, 0) << run.said;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> setup;
+        std::string args, said;
+    } rows[] = {
+        {"the marker a link out of the card",
+         [&] {
+             fs::create_directories(card0);
+             fs::create_symlink("../outside.txt", card0 / ".kovir-card");
+         },
+         "--story 1",
+         "/card0/.kovir-card is a symbolic link to a plain file, not a plain file; "
+         "the card is damaged"},
+        {"a save's icon.sys a link out of the card",
+         [&] {
+             made("--story 2");
+             fs::remove(card0 / sys / "icon.sys");
+             fs::create_symlink("../../outside.txt", card0 / sys / "icon.sys");
+         },
+         "--story 0", "/card0/" + sys + " holds a save already, which would be lost"},
+        {"a save's folder a link out of the card",
+         [&] {
+             made("--story 2");
+             fs::rename(card0 / sys, root / "elsewhere");
+             fs::create_symlink("../elsewhere", card0 / sys);
+         },
+         "--story 0 --replace",
+         "/card0/" + sys +
+             " is a symbolic link to a folder, not a save folder; the card does "
+             "not show it, so no save is written in its place"},
+        {"the user's folder",
+         [&] {
+             fs::create_directories(card0 / "photos");
+             std::ofstream(card0 / "notes.txt") << "mine";
+             std::ofstream(card0 / "photos" / "pic.jpg") << "mine";
+         },
+         "--story 1", "/card0 holds other files (notes.txt and photos/) and is not a memory card"},
+        {"the player's save", [&] { made("--story 2 --points 500"); }, "--ultimate-bananas 5",
+         "/card0/" + sys +
+             " holds a save already, which would be lost; nothing is written "
+             "(--replace writes over it)"},
+        {"one cluster", [] {}, "--clusters 1",
+         "/card0/" + sys +
+             " takes 87 KB, more than a card "
+             "of 1 KB has (--clusters 87 or more holds it)"},
+        {"a cluster short", [] {}, "--clusters 86",
+         "takes 87 KB, more than a card of 86 KB has (--clusters 87 or more holds it)"},
+        {"a cluster short of two saves", [] {}, "--ultimate-bananas 5 --clusters 87",
+         "/card0/" + sys + " and "},
+        {"a smaller card under a save", [&] { made("--story 2"); }, "--replace --clusters 250",
+         "is a card of 8192 KB holding "},
+        {"unformatted over a save", [&] { made("--story 2"); }, "--unformatted",
+         "a card not formatted holds no save"},
+        {"an empty item", [] {}, "--entries 1,,2", "1,,2 has an empty item"},
+        {"an empty first item", [] {}, "--entries ,1", ",1 has an empty item"},
+        {"an empty last item", [] {}, "--story 1 --entries 1,", "1, has an empty item"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(card0);
+        std::ofstream(outside) << "the user's own words";
+        row.setup();
+        const auto before = test_support::file_tree(root.path());
+        const tool_run run = memcard_tool(quoted(root.path()) + " " + row.args);
+        EXPECT_NE(run.code, 0) << run.said;
+        EXPECT_NE(run.said.find(row.said), std::string::npos) << run.said;
+        EXPECT_EQ(test_support::file_tree(root.path()), before);
+    }
+}
+
+// A save replaced on purpose (--replace) lands as the game's own overwrite
+// does: the link at its icon.sys is not followed (the file outside keeps its
+// bytes) but moved aside into .kovir-kept and named, and the card holds the
+// new save. A card just large enough for the save is written.
+TEST_F(CardWriter, ASaveReplacedOnPurposeFollowsNoLinkOutOfTheCard) {
+    const fs::path card0 = root / "card0";
+    const std::string sys = mc_file_table[MC_KIND_SYSTEM].dir;
+    ASSERT_EQ(memcard_tool(quoted(root.path()) + " --story 2").code, 0);
+    std::ofstream(root / "outside.txt") << "the user's own words";
+    fs::remove(card0 / sys / "icon.sys");
+    fs::create_symlink("../../outside.txt", card0 / sys / "icon.sys");
+    const tool_run run = memcard_tool(quoted(root.path()) + " --story 0 --replace");
+    ASSERT_EQ(run.code, 0) << run.said;
+    EXPECT_NE(run.said.find("/card0/" + sys + "/icon.sys (a symbolic link"), std::string::npos)
+        << run.said;
+    std::ifstream words(root / "outside.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(words), {}), "the user's own words");
+    EXPECT_TRUE(fs::is_symlink(card0 / ".kovir-kept" / sys / "icon.sys"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(card0 / sys / "icon.sys")));
+    const std::vector<u8> written = memcard_system_file(memcard_story_save(0, {}).data);
+    std::ifstream data(card0 / sys / sys, std::ios::binary);
+    EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(data), {}), written);
+
+    fs::remove_all(card0);
+    const tool_run fits = memcard_tool(quoted(root.path()) + " --story 1 --clusters 87");
+    ASSERT_EQ(fits.code, 0) << fits.said;
+    mount();
+    EXPECT_EQ(listing(sys).size(), 3u);
 }
 
 TEST(DemoDiscIcons, TheIconFilesHaveTheSizesTheScansExpect) {

@@ -5,7 +5,6 @@
 #include "frontend/records.h"
 #include "frontend/settings.h"
 #include "frontend/story.h"
-#include "memcard/memcard_writer.h"
 #include "modules/maingame/maingame.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -14,8 +13,7 @@
 
 #include <algorithm>
 
-bool memcard_write_system_card(const std::string& card_dir, const std::function<void()>& change,
-                               std::string* why) {
+memcard_save memcard_system_save(const std::function<void()>& change) {
     // The records a booted game starts from, gathered as the title's first
     // save gathers them.
     ranking_reset_scores();
@@ -26,49 +24,39 @@ bool memcard_write_system_card(const std::string& card_dir, const std::function<
     settings_init();
     change();
     sysdata_gather();
-    const std::vector<u8> image(sysdata, sysdata + SYSDATA_SIZE);
+    memcard_save save;
+    save.kind = MC_KIND_SYSTEM;
+    save.data.assign(sysdata, sysdata + SYSDATA_SIZE);
     // The records this process holds go back to a booted game's.
     story_progress_clear();
     settings_init();
     otakara_init();
-    memcard_save save;
-    save.kind = 0;
-    save.data = image;
-    return memcard_write_card(card_dir, 8192, true, why) &&
-           memcard_write_save(card_dir, save, nullptr, why);
+    return save;
 }
 
-bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
-                              const std::vector<int>& entries, std::string* why, int points) {
-    return memcard_write_system_card(
-        card_dir,
-        [&] {
-            for (int w = 0; w < worlds_done && w < STORY_WORLDS; ++w)
-                for (int e = 0; e < STORY_WORLD_ENTRIES; ++e) {
-                    const int bit = w * STORY_WORLD_ENTRIES + e;
-                    story_progress[bit / 8] |= u8(1u << (bit % 8));
-                }
-            for (int e : entries) {
-                if (worlds_done >= STORY_WORLDS || e < 0 || e >= STORY_WORLD_ENTRIES) continue;
-                const int bit = worlds_done * STORY_WORLD_ENTRIES + e;
+memcard_save memcard_story_save(int worlds_done, const std::vector<int>& entries, int points) {
+    return memcard_system_save([&] {
+        for (int w = 0; w < worlds_done && w < STORY_WORLDS; ++w)
+            for (int e = 0; e < STORY_WORLD_ENTRIES; ++e) {
+                const int bit = w * STORY_WORLD_ENTRIES + e;
                 story_progress[bit / 8] |= u8(1u << (bit % 8));
             }
-            otakara->points = std::clamp(points, 0, OTAKARA_POINTS_MAX);
-        },
-        why);
+        for (int e : entries) {
+            if (worlds_done >= STORY_WORLDS || e < 0 || e >= STORY_WORLD_ENTRIES) continue;
+            const int bit = worlds_done * STORY_WORLD_ENTRIES + e;
+            story_progress[bit / 8] |= u8(1u << (bit % 8));
+        }
+        otakara->points = std::clamp(points, 0, OTAKARA_POINTS_MAX);
+    });
 }
 
-bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::string* why) {
+std::vector<memcard_save> memcard_ultimate_saves(int bananas) {
     // A player who has saved an Ultimate run has the course open: the three
     // courses cleared.
-    if (!memcard_write_system_card(
-            card_dir,
-            [] {
-                otakara->courses |= OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED |
-                                    OTAKARA_COURSE_EXPERT | OTAKARA_COURSE_ULTIMATE_OPEN;
-            },
-            why))
-        return false;
+    std::vector<memcard_save> saves{memcard_system_save([] {
+        otakara->courses |= OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED |
+                            OTAKARA_COURSE_EXPERT | OTAKARA_COURSE_ULTIMATE_OPEN;
+    })};
     // The record the game writes when a run's first section is cleared: the
     // run goes on at its second section with the lives it had.
     const ultimate_run_record keep = ultimate_record;
@@ -79,11 +67,38 @@ bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::
     ultimate_record.advance_count = 1;
     ultimate_record.bananas = u32(std::clamp(bananas, 0, 99));
     ultimate_record.lives = ultimate_record.lives_copy = 3;
-    memcard_save save;
-    save.kind = MC_KIND_ULTIMATE;
-    save.data.resize(MAINGAME_ULTIMATE_BYTES);
-    maingame_ultimate_pack(save.data.data());
+    memcard_save run;
+    run.kind = MC_KIND_ULTIMATE;
+    run.data.resize(MAINGAME_ULTIMATE_BYTES);
+    maingame_ultimate_pack(run.data.data());
     ultimate_record = keep;
     play_stats = keep_stats;
-    return memcard_write_save(card_dir, save, nullptr, why);
+    saves.push_back(run);
+    return saves;
+}
+
+namespace {
+
+bool write_saves(const std::string& card_dir, const std::vector<memcard_save>& saves,
+                 std::string* why) {
+    if (!memcard_write_card(card_dir, 8192, true, why)) return false;
+    for (const memcard_save& save : saves)
+        if (!memcard_write_save(card_dir, save, nullptr, why)) return false;
+    return true;
+}
+
+} // namespace
+
+bool memcard_write_system_card(const std::string& card_dir, const std::function<void()>& change,
+                               std::string* why) {
+    return write_saves(card_dir, {memcard_system_save(change)}, why);
+}
+
+bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
+                              const std::vector<int>& entries, std::string* why, int points) {
+    return write_saves(card_dir, {memcard_story_save(worlds_done, entries, points)}, why);
+}
+
+bool memcard_write_ultimate_card(const std::string& card_dir, int bananas, std::string* why) {
+    return write_saves(card_dir, memcard_ultimate_saves(bananas), why);
 }

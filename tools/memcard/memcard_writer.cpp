@@ -136,6 +136,14 @@ std::vector<u8> memcard_icon_sys(const memcard_save& save) {
     return icon_sys_of(save);
 }
 
+std::string memcard_save_folder(const memcard_save& save) {
+    return folder_of(save);
+}
+
+std::vector<std::pair<std::string, std::vector<u8>>> memcard_save_files(const memcard_save& save) {
+    return files_of(save);
+}
+
 std::vector<u8> memcard_icon_bytes(s32 kind) {
     const u32 size = kind == MC_KIND_REPLAY ? 50176 : kind == MC_KIND_ULTIMATE ? 74440 : 67672;
     std::vector<u8> b(size);

@@ -41,8 +41,8 @@ struct memcard_save {
     std::string dir;      // "" gives the kind's folder (a replay: prefix + "00000001")
     std::string rep_key;  // a replay's 28-character key
     memcard_damage damage = MEMCARD_INTACT;
-    s32 replay_number = 1;  // a replay's number in its icon.sys title (0: no digits)
-    s32 language = 0;       // the language of its icon.sys title
+    s32 replay_number = 1; // a replay's number in its icon.sys title (0: no digits)
+    s32 language = 0;      // the language of its icon.sys title
 };
 
 // A replay's icon.sys title: the kind text of the language, then the number
@@ -50,6 +50,9 @@ struct memcard_save {
 std::string memcard_replay_title(s32 number, s32 language);
 // The icon.sys bytes of a save.
 std::vector<u8> memcard_icon_sys(const memcard_save& save);
+// A save's folder name and its files, in the order the game writes them.
+std::string memcard_save_folder(const memcard_save& save);
+std::vector<std::pair<std::string, std::vector<u8>>> memcard_save_files(const memcard_save& save);
 
 // card_dir/.kovir-card: a card of this many 1-KB clusters.
 bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatted,

@@ -1178,8 +1178,14 @@ int recover(mc_store& s, std::string* journal_trouble) {
 // staging folder, the trash and a journal that has nothing to roll forward
 // (its folder would be in the staging folder). Such a folder is a card whose
 // first start was cut short.
-bool only_leftovers(const mc_store& s, const std::vector<host_card_entry>& entries) {
+// What a card folder without a marker holds that is not what a first start
+// killed while it made the card left behind, each named as the user would
+// look for it (a folder with a '/' after it); none: the folder may become a
+// card.
+std::vector<std::string> not_leftovers(const mc_store& s,
+                                       const std::vector<host_card_entry>& entries) {
     const std::string& dir = s.dir;
+    std::vector<std::string> theirs;
     for (const host_card_entry& e : entries) {
         // (A file of the user's at either name is not the game's.)
         if (e.name == MARKER_TMP && e.is_file && marker_tmp_ours(path_of(s, MARKER_TMP))) continue;
@@ -1195,9 +1201,20 @@ bool only_leftovers(const mc_store& s, const std::vector<host_card_entry>& entri
             std::vector<host_card_entry> inside;
             if (host_card_list(dir + "/" + STAGE, inside) == 0 && inside.empty()) continue;
         }
-        return false;
+        theirs.push_back(e.is_dir ? e.name + "/" : e.name);
     }
-    return true;
+    std::sort(theirs.begin(), theirs.end());
+    return theirs;
+}
+
+// "A, B, C and 4 more": the first few of names, for a message's one line.
+std::string first_names(const std::vector<std::string>& names) {
+    constexpr size_t SHOWN = 3;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < SHOWN; ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    if (names.size() > SHOWN) text += " and " + std::to_string(names.size() - SHOWN) + " more";
+    return text;
 }
 
 } // namespace
@@ -1261,15 +1278,22 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
         return damaged(read_trouble(path_of(s, MARKER), marker, marker_size, SMALL_FILE_MAX));
     std::string journal;
     if (marker != 0) {
-        if (!create || !only_leftovers(s, entries))
-            return fail(MC_STORE_NOT_A_CARD,
-                        dir + " holds other files and is not a memory card; nothing in it is "
-                              "changed");
+        const std::vector<std::string> theirs = not_leftovers(s, entries);
+        if (!theirs.empty())
+            return fail(MC_STORE_NOT_A_CARD, dir + " holds other files (" + first_names(theirs) +
+                                                 ") and is not a memory card; nothing in it is "
+                                                 "changed");
+        if (!create)
+            return fail(MC_STORE_NOT_A_CARD, dir + " has no card's marker and is not a memory "
+                                                   "card; nothing in it is changed");
         if (int e = recover(s, &journal))
             return !journal.empty() ? damaged(journal) : host_failed("cannot tidy", dir, e);
         s.formatted = true;
         s.capacity = MC_STORE_CLUSTERS;
-        if (int e = write_marker(s)) return host_failed("cannot format", dir, e);
+        if (int e = write_marker(s))
+            return fail(MC_STORE_FAILED,
+                        "cannot format " + dir + ": cannot write " + path_of(s, MARKER) + ": " +
+                            std::strerror(e));
     }
     if (int e = recover(s, &journal))
         return !journal.empty() ? damaged(journal) : host_failed("cannot tidy", dir, e);
