@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     app.add_option("--clusters", clusters,
                    "the size of a card written new, in 1-KB clusters (a smaller card has less "
                    "room left; 8192 without it): refused when the save does not fit, naming "
-                   "the size it takes, or when the card already holds saves")
+                   "the size it takes, or when it would change the size of a card holding saves")
         ->transform(host_number_option(1, MC_STORE_CLUSTERS));
     bool unformatted = false;
     app.add_flag("--unformatted", unformatted,
