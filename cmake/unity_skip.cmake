@@ -93,6 +93,7 @@ set(KOVIR_UNITY_SKIP
     tests/e2e/movie_e2e_test.cpp
     tests/e2e/music_e2e_test.cpp
     tests/e2e/name_entry_e2e_test.cpp
+    tests/e2e/replay_card_e2e_test.cpp
     tests/e2e/sound_groups_e2e_test.cpp
     tests/frontend/ranking_store_test.cpp
     tests/fuzz/fuzz_stage.cpp

@@ -2,6 +2,7 @@
 
 #include "core/mode/mode.h"
 #include "scene/ending_state.h"
+#include "stage/stage_event.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void ending_holds_move() {
     if (w.still < HOLD_PATIENCE) return;
     if (step == REST_STEP) {
         ending_state.step_request = AFTER_REST;
+        stage_group_set_state(ENDING_WALKWAY_ANIM, GROUP_PLAY);
         w.still = 0;
         return;
     }

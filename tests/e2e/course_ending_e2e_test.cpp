@@ -139,37 +139,38 @@ TEST(CourseEndingEndToEnd, StartEndsTheEndingAndTheClearedScreenFollows) {
 
 // The Expert course (Left on the menu's row) cleared the same way, ten
 // floors, plays course C. Its closing steps film the cast from close by
-// and low: the characters are in those pictures, and the piece at the
-// plaza's middle or the paving's underside never fills them.
+// and low: the characters are in those pictures, and neither the piece at
+// the plaza's middle nor the paving fills them.
 constexpr unsigned EXPERT_ENDING_TICK = e2e::road::FIRST_READY_TICK + 10 * FLOOR_TICKS;
 // With A every 40 ticks for the talk (the debug goal's scores take the play
 // points to their cap, so the talk has no page counting towards the next
 // party game), the last low shot of the wave looks at the middle from the
-// paving's height 2301 ticks into the ending; the
+// court at the dais's height 2301 ticks into the ending; the
 // three shots of the closing step follow (on the yellow, the pink and the
 // brown character, the player's), then the brown one from below.
 constexpr unsigned EXPERT_LOW_SHOT_TICK = EXPERT_ENDING_TICK + 2301;
 
-// The lowest row of the paving's near edge where it crosses the picture's
-// left border, seen from the paving's height: the sky above it and below it
-// (the paving shows from above only), the edge's band between.
-unsigned paving_edge_bottom(const std::string& shots, int frame) {
+// The top of the dais's wall in the picture seen from the court: the
+// first row from the top in which the wall's shaded paving colour spans
+// most of the picture's middle; the picture's height when none does.
+unsigned dais_wall_top(const std::string& shots, int frame) {
     unsigned w = 0, h = 0;
     const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &h);
-    auto sky = [&](unsigned y) {
-        const u8* p = &rgba[(y * w + 2) * 4];
-        return p[2] > p[0] + 60;
-    };
-    unsigned y = 0;
-    while (y < h && sky(y)) ++y;
-    while (y < h && !sky(y)) ++y;
-    return y;
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned wall = 0;
+        for (unsigned x = 160; x < 480 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            wall += p[0] > 100 && p[0] < 190 && p[0] > p[1] && p[1] > p[2] && p[2] > 70 && p[0] - p[2] < 60;
+        }
+        if (wall > 240) return y;
+    }
+    return h;
 }
 
 struct closing_shot {
     unsigned tick;
     const char* who;
-    bool at_paving_height; // the eye at or under the paving's level
+    bool at_paving_height; // the eye at the height of the walks' paving
 };
 
 TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
@@ -214,18 +215,18 @@ TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
                                          : e2e::count_pixels(s, frame, 160, 60, 480, 420, yellow);
         EXPECT_GT(fur, 2500) << who << " at frame " << frame;
         EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, deep_yellow), 640 * 480 / 8) << frame;
-        // From the paving's height the paving is a line at most: never its
-        // underside filling the picture.
+        // From the paving's height the paving is a line at most.
         if (c.at_paving_height) {
             EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, paving), 640 * 480 / 10) << frame;
         }
     }
-    // The posed cast sits or stands on the paving: seen from just above its
-    // level, no one's fur shows below its near edge.
+    // The posed cast sits or stands on the dais in the middle: seen from the
+    // court in front of it, at the height of its top, the dais's wall fills
+    // the picture's lower part and no one's fur shows below the wall's top.
     const int low = int(frame_of(EXPERT_LOW_SHOT_TICK));
-    const unsigned edge = paving_edge_bottom(s, low);
+    const unsigned edge = dais_wall_top(s, low);
     ASSERT_GT(edge, 240u);
-    ASSERT_LT(edge, 480u);
+    ASSERT_LT(edge, 400u);
     auto any_fur = [&](u8 r, u8 g, u8 b) { return pink(r, g, b) || brown(r, g, b) || yellow(r, g, b); };
     EXPECT_EQ(e2e::count_pixels(s, low, 0, edge, 640, 480, any_fur), 0) << "below row " << edge;
 }
