@@ -13,10 +13,9 @@ void picture_numbers(const reloc_image* img, const f32* v, u32 n, const char* wh
     reloc_numbers(img, v, n, what);
     for (u32 k = 0; k < n; ++k) {
         if (std::fabs(v[k]) > most)
-            reloc_fail(img, "%s: %g at offset %llu lies past %g%s, more than any stage needs",
-                       what, double(v[k]),
-                       static_cast<unsigned long long>(reloc_offset_of(img, &v[k])), double(most),
-                       unit);
+            reloc_fail(img, "%s: %g at offset %llu lies past %g%s, more than any stage needs", what,
+                       double(v[k]), static_cast<unsigned long long>(reloc_offset_of(img, &v[k])),
+                       double(most), unit);
     }
 }
 

@@ -41,17 +41,18 @@ TEST_F(StcoliPicturesTest, APictureAtNoNumberOrAWorldAwayStopsTheLoadNamingIt) {
         {"a model level's size",
          [&](StageBuilder& s) { s.model_defs.back().lods.back().threshold = nan; }, nan,
          "model definition [0-9]+: level size: -?nan", none},
-        {"a background object's position",
-         [&](StageBuilder& s) { s.bg_objects[0].pos[2] = inf; }, inf,
-         "background object 0: position: inf", none},
+        {"a background object's position", [&](StageBuilder& s) { s.bg_objects[0].pos[2] = inf; },
+         inf, "background object 0: position: inf", none},
         {"a foreground object a world away",
          [&](StageBuilder& s) { s.fg_objects[0].pos[1] = -3e38f; }, -3e38f,
          "foreground object 0: position: -3e\\+38", " lies past 100000" + far},
         {"an object's fade", [&](StageBuilder& s) { s.bg_objects[0].fade = nan; }, nan,
          "background object 0: fade: -?nan", none},
         {"an object's billboard part",
-         [&](StageBuilder& s) { s.bg_objects[0].billboard_parts = {{{0, nan, 0}, 0, {}}}; }, nan,
-         "background object 0: billboard part position: -?nan", none},
+         [&](StageBuilder& s) {
+             s.bg_objects[0].billboard_parts = {{{0, nan, 0}, 0, {}}};
+         },
+         nan, "background object 0: billboard part position: -?nan", none},
         {"an object's frame part a world away",
          [&](StageBuilder& s) {
              s.fg_objects[0].frame_parts = {{{2e5f, 0, 0}, {0, 0, 0}, 'A', 0}};
