@@ -13,7 +13,7 @@
 #include "render/model_helpers.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
-#include "stage/keyframe_curve.h"
+#include "stage/stage_curve.h"
 #include "stage/stage_event.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
@@ -55,12 +55,14 @@ bool name_matches(s32 kind, const char* row, const char* name) {
     }
 }
 
+// A curve with an address but no keys is no curve: read as one, it would
+// hide the object and put it at the origin.
 bool curve_set(const keyframe_curve& c) {
-    return c.keys.addr != 0;
+    return stage_curve_has_keys(c);
 }
 
 f32 curve_at(const keyframe_curve& c, f32 t) {
-    return keyframe_curve_eval(s32(c.count), c.keys.get(), t);
+    return stage_curve_value(c, t);
 }
 
 // u and v of a scroll speed at the background clock, kept within [-1, 1].

@@ -7,6 +7,7 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/stop/ee_printable.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,35 @@ s32 scndat_category = SCNDAT_NO_CATEGORY;
 
 namespace {
 
+// The most a key's float may hold, by channel slot: far past any scene, and
+// far enough inside what a float holds that no curve between two keys,
+// whatever their tangents, leaves the numbers.
+struct scn_key_limit {
+    const char* name;
+    f32 most;
+    const char* unit;
+};
+constexpr scn_key_limit scn_key_limits[10] = {
+    {"alpha", SCN_KEY_MOST_ALPHA, ""},
+    {"position x", SCN_KEY_MOST_POSITION, " units"},
+    {"position y", SCN_KEY_MOST_POSITION, " units"},
+    {"position z", SCN_KEY_MOST_POSITION, " units"},
+    {"rotation x", SCN_KEY_MOST_ROTATION, " radians"},
+    {"rotation y", SCN_KEY_MOST_ROTATION, " radians"},
+    {"rotation z", SCN_KEY_MOST_ROTATION, " radians"},
+    {"scale x", SCN_KEY_MOST_SCALE, ""},
+    {"scale y", SCN_KEY_MOST_SCALE, ""},
+    {"scale z", SCN_KEY_MOST_SCALE, ""},
+};
+
+// What float f of a key of this kind is: kinds 1, 4 and 5 hold a value, 2 a
+// tangent and a value, 3 an in-tangent, an out-tangent and a value.
+const char* scn_key_float_role(u32 kind, u32 f) {
+    if (kind == 2) return f == 0 ? "tangent" : "value";
+    if (kind == 3) return f == 0 ? "in-tangent" : f == 1 ? "out-tangent" : "value";
+    return "value";
+}
+
 // The checks run before anything is relocated, so that a damaged file is
 // refused whole (the player then has no scenes) instead of stopping the
 // program half relocated.
@@ -36,7 +66,7 @@ struct scn_check {
     u32 size;
     std::vector<u8> claimed;   // per 4-byte word: part of a record already
     std::vector<u8> rewritten; // per 4-byte word: turned into an address by the relocation
-    char why[200];
+    char why[320];
 
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
@@ -96,7 +126,33 @@ struct scn_check {
         return true;
     }
 
-    bool node_block(u32 at) {
+    // Every float a bound channel's keys hold, value and tangents alike: the
+    // curves mix them into the camera, the cast and the effects each tick.
+    bool key_numbers(u64 values, u32 kinds_at, u32 keys, u32 slot, const char* where, u32 node) {
+        const scn_key_limit& limit = scn_key_limits[slot];
+        for (u32 k = 0; k < keys; ++k) {
+            const u32 kind = base[kinds_at + k];
+            const u32 floats = scn_key_floats(kind);
+            for (u32 f = 0; f < floats; ++f, values += 4) {
+                f32 v;
+                std::memcpy(&v, base + values, 4);
+                const char* role = scn_key_float_role(kind, f);
+                if (!std::isfinite(v))
+                    return fail("%s: node %u: %s key %u %s: %g at offset %llu where a number must "
+                                "stand",
+                                where, node, limit.name, k, role, double(v),
+                                (unsigned long long)values);
+                if (std::fabs(v) > limit.most)
+                    return fail("%s: node %u: %s key %u %s: %g at offset %llu lies past %g%s, "
+                                "more than any scene needs",
+                                where, node, limit.name, k, role, double(v),
+                                (unsigned long long)values, double(limit.most), limit.unit);
+            }
+        }
+        return true;
+    }
+
+    bool node_block(u32 at, const char* where) {
         const u32 nodes = rd16(at + 4);
         u64 map = rd32(at + 8);
         u64 counts = rd32(at + 12);
@@ -113,7 +169,8 @@ struct scn_check {
             if ((rd16(map) & 0xff) != (n & 0xff)) continue;
             const u16 mask = rd16(map + 2);
             map += 4;
-            for (u16 bit = 0x200; bit; bit >>= 1) {
+            u32 slot = 0;
+            for (u16 bit = 0x200; bit; bit >>= 1, ++slot) {
                 if (!(mask & bit)) continue;
                 if (!array(counts, 2, 2, "key counts")) return false;
                 const u32 keys = rd16(counts);
@@ -125,7 +182,9 @@ struct scn_check {
                 for (u32 k = 0; k < keys; ++k) floats += scn_key_floats(base[kinds + k]);
                 // The evaluation reads every key's values; the binding moves
                 // on by the count modulo 65536.
-                if (!array(values, floats * 4, 4, "key values")) return false;
+                if (!array(values, floats * 4, 4, "key values") ||
+                    !key_numbers(values, u32(kinds), keys, slot, where, n))
+                    return false;
                 floats &= 0xffff;
                 times += u64(keys) * 2;
                 kinds += keys;
@@ -170,7 +229,11 @@ struct scn_check {
             if (!string(rd32(e + 4), "scene name")) return false;
             for (u32 i = 0; i < count; ++i) {
                 const u32 r = objects + i * 16;
-                if (!string(rd32(r + 8), "object name") || !node_block(rd32(r + 4))) return false;
+                if (!string(rd32(r + 8), "object name")) return false;
+                char where[96];
+                std::snprintf(where, sizeof where, "scene %d: object %u (\"%s\")", s + 1, i + 1,
+                              ee_printable(reinterpret_cast<const char*>(base) + rd32(r + 8)).c_str());
+                if (!node_block(rd32(r + 4), where)) return false;
             }
         }
         *count = scenes;

@@ -55,6 +55,15 @@ inline u32 scn_key_floats(u32 kind) {
     return kind < 6 ? floats[kind] : 0;
 }
 
+// The most a key's float may hold, by what its channel is: a position in
+// world units, a rotation in radians, a scale or an alpha. Our scenes stay
+// within a few thousand units, a few turns and small scales; a file past
+// these is refused.
+constexpr f32 SCN_KEY_MOST_POSITION = 100000.0f;
+constexpr f32 SCN_KEY_MOST_ROTATION = 1000.0f;
+constexpr f32 SCN_KEY_MOST_SCALE = 1000.0f;
+constexpr f32 SCN_KEY_MOST_ALPHA = 1000.0f;
+
 // Loads the category's file from the current disc directory; the padded
 // block size, or 0 (category out of range, no such file, a file already
 // loaded, or a file refused as damaged).
@@ -65,8 +74,11 @@ u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 si
 // Checks a file image and relocates it in place: false (message printed,
 // naming "scnplay/<name>") when any record, array or string lies outside
 // it, an array or string lies on an offset word the relocation rewrites,
-// the entry list has no end, or two objects share a node block. What the
-// player can still take is warned of (scnplay_tell_damage).
+// the entry list has no end, two objects share a node block, or a key's
+// float (value or tangent) is no number or lies past its channel's most
+// (SCN_KEY_MOST_*), named by scene, object, node, channel, key and offset:
+// a scene never films or moves its cast by such a word. What the player can
+// still take is warned of (scnplay_tell_damage).
 bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count);
 // Words of a checked file, before its relocation, that the player can take
 // but that look damaged: a scene kind naming no chapter (its characters take

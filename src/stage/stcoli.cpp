@@ -23,6 +23,7 @@
 #include "stage/stage_bg_tables.h"
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
+#include "stage/stcoli_pictures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -533,6 +534,7 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
     relocate_objects(&img, &def->fg_objects, "foreground object");
     relocate_models_and_aux(&img, def);
     check_references(&img, def);
+    stcoli_check_pictures(&img, def);
     coli_frames_build(def);
     return def;
 }

@@ -147,6 +147,41 @@ TEST_F(BackgroundTest, AnimationTime) {
         EXPECT_FLOAT_EQ(bg_anim_time(r.s, r.e, r.mode, r.b), r.t) << r.s << ".." << r.e << " at " << r.b;
 }
 
+// A curve with an address but no keys is no curve: it neither hides the
+// object nor moves, turns, scales or fades it. A curve with keys does.
+TEST_F(BackgroundTest, ACurveWithAnAddressButNoKeysLeavesTheObjectAsPlaced) {
+    object_list l({"ROCK"});
+    bg_object& o = l.objects[0];
+    o.flags = 1;
+    o.pos[0] = 3.0f, o.pos[1] = 4.0f, o.pos[2] = 5.0f;
+    o.rot[1] = 100;
+    o.fade = 0.25f;
+    main_mode = MD_ADV; // view mask 1
+    u8* at = arena_block(0x400);
+    auto* anim = reinterpret_cast<bg_anim*>(at);
+    *anim = {};
+    auto* key = reinterpret_cast<keyframe_key*>(at + sizeof(bg_anim));
+    *key = {0, 0.0f, 7.0f, 0.0f, 0.0f};
+    anim->loop_end = 10.0f;
+    for (keyframe_curve& c : anim->curves) c = {0, key};
+    o.anim = anim;
+    bg_animate_objects(l.objects, l.count);
+    EXPECT_TRUE(o.flags & BG_OBJ_VISIBLE);
+    EXPECT_EQ(o.pos[0], 3.0f);
+    EXPECT_EQ(o.pos[2], 5.0f);
+    EXPECT_EQ(o.scale[1], 1.0f);
+    EXPECT_EQ(o.rot[1], 100);
+    EXPECT_EQ(o.fade, 0.25f);
+    // The same curves holding their key: the object takes it.
+    anim->curves[7] = {1, key}; // position y
+    anim->curves[2] = {1, key}; // scale z
+    bg_animate_objects(l.objects, l.count);
+    EXPECT_TRUE(o.flags & BG_OBJ_VISIBLE);
+    EXPECT_EQ(o.pos[1], 7.0f);
+    EXPECT_EQ(o.scale[2], 7.0f);
+    EXPECT_EQ(o.pos[0], 3.0f);
+}
+
 TEST_F(BackgroundTest, TextureScrollKeepsWithinOne) {
     struct row {
         f32 su, sv, clock, u, v;

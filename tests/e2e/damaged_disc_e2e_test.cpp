@@ -5,6 +5,7 @@
 #include "afs/afs_writer.h"
 #include "core/util/lz.h"
 #include "lz/lz_pack.h"
+#include "scene/scnplay_file.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -142,7 +143,30 @@ struct damage_case {
     int exit_code;
     const char* says;
     const char* road = nullptr; // an input script the run plays, when any
+    const char* never = nullptr; // what the run must never print
 };
+
+u16 get16(const std::vector<u8>& b, size_t at) {
+    return u16(b[at] | b[at + 1] << 8);
+}
+
+// The offset of the value of the first key of channel slot `slot` (0 alpha,
+// 1-3 position, ...) of the first node of object `object` of a scene file's
+// first scene.
+size_t scene_key_value_at(const std::vector<u8>& f, u32 object, u32 slot) {
+    const u32 block = get32(f, get32(f, 0) + 16 * object + 4);
+    const u16 mask = get16(f, get32(f, block + 8) + 2);
+    size_t counts = get32(f, block + 12), kinds = get32(f, block + 20);
+    size_t values = get32(f, block + 24);
+    for (u32 s = 0; s < 10; ++s) {
+        if (!(mask & (0x200 >> s))) continue;
+        if (s == slot) return values + 4 * (scn_key_floats(f[kinds]) - 1);
+        for (u32 k = 0, n = get16(f, counts); k < n; ++k) values += 4 * scn_key_floats(f[kinds++]);
+        counts += 2;
+    }
+    ADD_FAILURE() << "the object has no channel " << slot;
+    return 0;
+}
 
 const damage_case cases[] = {
     // A background texture set cut to its count and the first word of its
@@ -243,6 +267,21 @@ const damage_case cases[] = {
      "--frames 1100", 0,
      "kovir: warning: scnplay/scndat_SCENE1A\\.bin: scene 1: kind 2147483632 at offset 16 names "
      "no chapter \\(0-21\\); its characters take the last ending's motions\n"},
+    // A NaN in the attract loop's cut scene's camera eye: the file is
+    // refused as it loads, naming the key, and the scene never films from it
+    // (taken, it would draw the scene empty from a NaN eye).
+    {"SceneCameraKeyAtNoNumber",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "scnplay", "scndat_SCENE1A.bin", [](std::vector<u8>& f) {
+             ASSERT_EQ(get16(f, get32(f, 0)), 9); // the first object: the camera eye
+             const u32 nan = 0x7fc00000;
+             std::memcpy(&f[scene_key_value_at(f, 0, 2)], &nan, 4);
+         });
+     },
+     "--frames 2400 --trace-scene-points", 0,
+     "scnplay/scndat_SCENE1A\\.bin: scene 1: object 1 \\(\"CAMERA_EYE\"\\): node 0: position y "
+     "key 0 value: nan at offset [0-9]+ where a number must stand; the file is not used\n",
+     nullptr, "scene-camera [^\n]*nan"},
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {
@@ -438,6 +477,8 @@ TEST_P(DamagedDisc, IsRefusedOrWarnedOfNamingTheFile) {
         e2e::run_kovir("--disc " + dir.path().string() + " --headless --seed 1 --no-card " + args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_TRUE(std::regex_search(r.output, std::regex(c.says))) << c.says << "\n" << r.output;
+    if (c.never)
+        EXPECT_FALSE(std::regex_search(r.output, std::regex(c.never))) << c.never << "\n" << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDisc, testing::ValuesIn(cases),

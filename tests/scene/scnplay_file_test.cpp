@@ -5,8 +5,11 @@
 
 #include "scene/scene_fixture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -151,6 +154,88 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWhole) {
         EXPECT_EQ(scndat_scene_count, 0) << c.what;
     }
     EXPECT_EQ(scnplay_load_image(0, "scndat_GOOD.bin", good.data(), size), (size + 31) & ~31u);
+}
+
+// A key's float that is no number, or one past what its channel can need,
+// refuses the file, naming the scene, the object, the node, the channel, the
+// key and the offset: a camera key at NaN would film the scene from nowhere.
+// Each case writes a marked value through the writer, so its offset is
+// where those bytes are found; the channels' own limits load.
+TEST_F(SceneFileTest, AKeyThatIsNoNumberOrPastItsChannelsMostRefusesTheFile) {
+    const f32 nan = std::bit_cast<f32>(0x7fc0beefu);
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    using scenes = std::vector<scene_desc>;
+    const auto eye = [](scenes& s) -> scene_node_desc& { return s[0].objects[1].nodes[0]; };
+    const struct {
+        const char* what;
+        std::function<void(scenes&)> damage;
+        f32 bad;
+        const char* says; // before " at offset"; null when the file loads
+        const char* after = " where a number must stand";
+    } cases[] = {
+        {"the camera eye's position at NaN",
+         [&](scenes& s) { eye(s).channels[3] = {scene_key_linear(0, 5), scene_key_linear(30, nan)}; },
+         nan, "scene 1: object 2 (\"EYE\"): node 0: position z key 1 value: nan"},
+        {"a lens's field of view at infinity",
+         [&](scenes& s) {
+             s[1].objects = {scene_object_of(11, "LENS", scene_node_at(0, 0, 0, 0))};
+             s[1].objects[0].nodes[0].channels[4] = {scene_key_step(0, -inf)};
+         },
+         -inf, "scene 2: object 1 (\"LENS\"): node 0: rotation x key 0 value: -inf"},
+        {"an out-tangent of a second node",
+         [&](scenes& s) {
+             scene_node_desc second;
+             second.node = 3;
+             second.channels[8] = {{0, 3, {0.5f, inf, 1.0f}}, scene_key_smooth(20, 1.0f)};
+             s[0].objects[0].node_count = 4;
+             s[0].objects[0].nodes.push_back(second);
+         },
+         inf, "scene 1: object 1 (\"APE\"): node 3: scale y key 0 out-tangent: inf"},
+        {"a position far past any scene",
+         [&](scenes& s) { eye(s).channels[1] = {scene_key_step(0, 1e30f)}; }, 1e30f,
+         "scene 1: object 2 (\"EYE\"): node 0: position x key 0 value: 1e+30",
+         " lies past 100000 units, more than any scene needs"},
+        {"a tangent just past a position's most",
+         [&](scenes& s) { eye(s).channels[2] = {{0, 2, {-100050.0f, 1.0f}}}; }, -100050.0f,
+         "scene 1: object 2 (\"EYE\"): node 0: position y key 0 tangent: -100050",
+         " lies past 100000 units, more than any scene needs"},
+        {"a turn far past any scene",
+         [&](scenes& s) { eye(s).channels[5] = {scene_key_step(0, 2000.0f)}; }, 2000.0f,
+         "scene 1: object 2 (\"EYE\"): node 0: rotation y key 0 value: 2000",
+         " lies past 1000 radians, more than any scene needs"},
+        {"the channels' own most",
+         [&](scenes& s) {
+             eye(s).channels[1] = {scene_key_step(0, -100000.0f)};
+             eye(s).channels[5] = {scene_key_step(0, 1000.0f)};
+             eye(s).channels[7] = {scene_key_step(0, 1000.0f)};
+             eye(s).channels[0] = {scene_key_step(0, -1000.0f), scene_key_step(9, 1.0f)};
+         },
+         -100000.0f, nullptr},
+    };
+    for (const auto& c : cases) {
+        scenes desc = scnfile_two_scenes();
+        c.damage(desc);
+        const std::vector<u8> bytes = scene_file_write(desc);
+        u8 marked[4];
+        std::memcpy(marked, &c.bad, 4);
+        const auto found = std::search(bytes.begin(), bytes.end(), marked, marked + 4);
+        ASSERT_NE(found, bytes.end()) << c.what;
+        testing::internal::CaptureStderr();
+        const u32 size = scnplay_load_image(0, "scndat_KEY.bin", bytes.data(), u32(bytes.size()));
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.says) {
+            EXPECT_NE(size, 0u) << c.what << ": " << err;
+            EXPECT_EQ(err.find("not used"), std::string::npos) << c.what << ": " << err;
+            scnplay_file_free();
+            continue;
+        }
+        EXPECT_EQ(size, 0u) << c.what;
+        EXPECT_EQ(scndat_file, nullptr) << c.what;
+        EXPECT_EQ(err, std::string("scnplay/scndat_KEY.bin: ") + c.says + " at offset " +
+                           std::to_string(found - bytes.begin()) + c.after +
+                           "; the file is not used\n")
+            << c.what;
+    }
 }
 
 // Words the player can take but that name nothing: a scene kind past the
