@@ -449,4 +449,34 @@ TEST_F(HowToEveryPage, EveryPageShowsItsEntriesInsideThePanelInEveryLanguage) {
     }
 }
 
+// Mini golf's two controller pages, in the menu (pages 1 and 2 of 5) and in
+// play (1 and 2 of 3): the camera mode's page tells what the stick, A and B
+// do there, none of it the putt's words again.
+TEST_F(HowToEveryPage, MiniGolfsCameraPageLabelsTheCamerasOwnControls) {
+    for (const bool selection : {true, false}) {
+        main_mode = selection ? MD_SEL : MD_GAME;
+        std::memset(&settings, 0, sizeof settings); // golf kind 0: mini golf
+        std::vector<std::string> said[2];
+        for (s32 page = 0; page < 2; ++page) {
+            open(GAME_KIND_GOLF, page);
+            ASSERT_EQ(howto.picture_kind, page == 0 ? 0 : 4);
+            sprite* s = sprite_find(SPRITE_ID_HOW_TO);
+            for (const drawn_line& l : lines_of(
+                     [s] {
+                         howto_label_draw(s, 0);
+                         howto_label_draw(s, 1);
+                     },
+                     nullptr))
+                said[page].push_back(l.text);
+            sprite_kill_all();
+        }
+        s32 own = 0;
+        for (const std::string& camera : said[1])
+            own += std::find(said[0].begin(), said[0].end(), camera) == said[0].end();
+        // The stick's, A's and B's lines; the controls' names and Start's
+        // pause menu are the same on both.
+        EXPECT_EQ(own, 3) << (selection ? "menu" : "play");
+    }
+}
+
 } // namespace
