@@ -129,11 +129,12 @@ const rules_table* items_table(s32 kind) {
     return &item_tables[kind];
 }
 
-// An entry's picture on an item page (0: none): the baseball's wheel
-// blocks as its own window shows them.
-u32 entry_picture(s32 kind, s32 row, s32 index, u32* symbol) {
+// An entry's picture (0: none): on the baseball's wheel pages, its wheel
+// blocks as its own window shows them; rules entries have none.
+u32 entry_picture(s32 kind, bool items, s32 row, s32 index, u32* symbol) {
     *symbol = 0;
-    if (kind != GAME_KIND_BASEBALL || (row != 3 && row != 4) || index < 0 || index >= 5) return 0;
+    if (!items || kind != GAME_KIND_BASEBALL || (row != 3 && row != 4) || index < 0 || index >= 5)
+        return 0;
     const s32 part = row - 3;
     if (wheel_symbols[part][index]) *symbol = BMP_HOW << 8 | wheel_symbols[part][index];
     return HOW_WHEEL_PICTURES + u32(part) * HOW_WHEEL_PICTURES_PER_PART + u32(index);
@@ -420,7 +421,7 @@ void howto_body_draw(sprite* s) {
         text_printf("%d", i);
         f32 line_x = x + RULES_LINE_INSET;
         u32 symbol = 0;
-        if (const u32 picture = items ? entry_picture(kind, row, i - 1, &symbol) : 0) {
+        if (const u32 picture = entry_picture(kind, items, row, i - 1, &symbol)) {
             const f32 px = ENTRY_PICTURE_X + ENTRY_PICTURE_SIZE / 2;
             quad(HOW_PICTURE_FRAME, px, mid, s->depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, fade);
             quad(picture, px, mid, s->depth - 0.00025f, 1.0f, 1.0f, 0xFFFFFF, fade);
