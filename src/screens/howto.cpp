@@ -37,14 +37,17 @@ bool target_first_version() {
 bool race_first_items() {
     return (settings_item_word() & 1) == 0;
 }
+// The race mode in the word's low bits: 0 one course, 1 grand prix, 2 time
+// attack; the fresh card's word (7) has 3 there, read as the last mode, as
+// the boat's is.
 s32 race_mode() {
-    return s32(settings_race_word() & 3);
+    return std::min(s32(settings_race_word() & 3), 2);
 }
 bool race_time_attack() {
     return race_mode() == 2;
 }
 // The boat's race mode sits in the low bits of its settings word, as the
-// race's does: 0 one course, 1 grand prix, 2 time attack.
+// race's does.
 s32 boat_mode() {
     return std::min(s32(settings_boat_word() & 3), 2);
 }
@@ -319,6 +322,8 @@ void howto_main(u8*, sprite* s) {
     else
         howto.shown_page = howto.page;
     page_layout(kind, sel, howto.shown_page);
+    if (howto.picture_kind == 0 || howto.picture_kind == 4)
+        howto.controller_picture = howto.picture_kind;
 
     // The panel opens sideways, then in height; the pages cross over one
     // after the other.

@@ -22,6 +22,8 @@ struct howto_record {
     s8 input_counter;          // 0 .. 30
     f32 stick_x, stick_y;      // -30 .. 30
     s32 ball_offset;           // baseball and tennis: game kind - 15
+    s8 controller_picture;     // 0 or 4: the controller page last shown, whose
+                               // picture and labels stay while they fade out
 };
 extern howto_record howto;
 

@@ -22,6 +22,8 @@ namespace {
 #include "screens/data/howto_labels.inc"
 #include "screens/data/howto_rules.inc"
 #include "screens/data/howto_party_rules.inc"
+#include "screens/data/howto_wheel.inc"
+#include "screens/data/howto_party_items.inc"
 #include "screens/data/howto_titles.inc"
 
 constexpr u32 PANEL_BITMAP = 0x60;
@@ -31,6 +33,12 @@ constexpr u32 HOW_CONTROLLER_2 = BMP_HOW << 8 | 1;
 constexpr u32 HOW_TURN_PLATE = BMP_HOW << 8 | 4;
 constexpr u32 HOW_DOT = BMP_HOW << 8 | 7;
 constexpr u32 HOW_LEADER = BMP_HOW << 8 | 8;
+constexpr u32 HOW_PICTURE_FRAME = BMP_HOW << 8 | 6;
+// The baseball's wheel pages show the pictures of its own window's wheel
+// blocks (part 1 from 0x15, part 2 from 0x1a) and, on a shift, its symbol.
+constexpr u32 HOW_WHEEL_PICTURES = BMP_HOW << 8 | 0x15;
+constexpr u32 HOW_WHEEL_PICTURES_PER_PART = 5;
+const u8 wheel_symbols[2][5] = {{0, 0, 0x56, 0x59, 0x57}, {0, 0x53, 0x55, 0x58, 0x54}};
 constexpr u32 ORANGE = 0xFF8000;
 constexpr u32 BLACK = 0x000000;
 constexpr u32 PALE_YELLOW = 0xFFFFC0;
@@ -44,6 +52,14 @@ constexpr f32 RULES_PLATE_SCALE = 68.0f;
 constexpr f32 RULES_LINE_INSET = 70.0f;
 constexpr f32 RULES_LINE_WIDTH = 482.0f;
 constexpr f32 RULES_MARGIN = 10.0f;
+// The entries stand between the frame's title strip (to y 56) and the
+// page-turn plates (from y 434), a margin kept from each: up to four 80
+// high and 88 apart from y 68, more share the room evenly, 4 apart.
+constexpr f32 ENTRY_TOP = 64.0f, ENTRY_BOTTOM = 426.0f, ENTRY_GAP = 4.0f;
+constexpr f32 ENTRY_HEIGHT = 80.0f, ENTRY_FIRST = 68.0f, ENTRY_PITCH = 88.0f;
+// An entry's picture in its frame (48 square) stands between its number and
+// its lines.
+constexpr f32 ENTRY_PICTURE_X = 100.0f, ENTRY_PICTURE_SIZE = 48.0f;
 // The page counter stands on a light plate in the title band: its black
 // letters read there where the band's dark brown would swallow them. At
 // half size the 24-unit font loses rows of its strokes ("pages" read
@@ -98,11 +114,41 @@ const rules_table rules_tables[HOWTO_GAME_KINDS] = {
 // The target's second version has a table of its own.
 const rules_table target_v1_rules = RULES(howto_rules_target_v1);
 // The item pages' entries: a name and what the item does, by title row.
-const rules_table race_items = RULES(howto_items_race);
+const rules_table item_tables[HOWTO_GAME_KINDS] = {
+    {nullptr, 0},               {nullptr, 0},                {nullptr, 0},
+    RULES(howto_items_race),    RULES(howto_items_fight),    RULES(howto_items_target),
+    {nullptr, 0},               {nullptr, 0},                {nullptr, 0},
+    RULES(howto_items_shot),    RULES(howto_items_boat),     {nullptr, 0},
+    {nullptr, 0},               RULES(howto_items_dogfight), {nullptr, 0},
+    RULES(howto_items_baseball), {nullptr, 0},
+};
 #undef RULES
 
 const rules_table* items_table(s32 kind) {
-    return kind == GAME_KIND_RACE ? &race_items : nullptr;
+    if (kind < 0 || kind >= HOWTO_GAME_KINDS || !item_tables[kind].paragraphs) return nullptr;
+    return &item_tables[kind];
+}
+
+// An entry's picture (0: none): on the baseball's wheel pages, its wheel
+// blocks as its own window shows them; rules entries have none.
+u32 entry_picture(s32 kind, bool items, s32 row, s32 index, u32* symbol) {
+    *symbol = 0;
+    if (!items || kind != GAME_KIND_BASEBALL || (row != 3 && row != 4) || index < 0 || index >= 5)
+        return 0;
+    const s32 part = row - 3;
+    if (wheel_symbols[part][index]) *symbol = BMP_HOW << 8 | wheel_symbols[part][index];
+    return HOW_WHEEL_PICTURES + u32(part) * HOW_WHEEL_PICTURES_PER_PART + u32(index);
+}
+
+// Where entry i of n stands: its plate's top and height.
+struct entry_place {
+    f32 top, height;
+};
+entry_place entry_place_of(s32 i, s32 n) {
+    if (n <= 4) return {ENTRY_FIRST + ENTRY_PITCH * f32(i), ENTRY_HEIGHT};
+    const f32 h =
+        std::min(ENTRY_HEIGHT, (ENTRY_BOTTOM - ENTRY_TOP - ENTRY_GAP * f32(n - 1)) / f32(n));
+    return {ENTRY_TOP + (h + ENTRY_GAP) * f32(i), h};
 }
 
 bool item_page(s32 picture_kind) {
@@ -196,9 +242,10 @@ void howto_texts_each(s32 language, howto_text_fn fn, void* context) {
         walk(r);
     walk(target_v1_rules);
     row = 0;
-    for (const howto_paragraph& p : howto_items_race)
-        for (const char* line : p.lines[language])
-            fn("item line", row++, line, context);
+    for (const rules_table& t : item_tables)
+        for (s32 i = 0; i < t.count; ++i)
+            for (const char* line : t.paragraphs[i].lines[language])
+                fn("item line", row++, line, context);
     row = 0;
     for (const char* word : {page_words[language], back_words[language], next_words[language]})
         fn("plate word", row++, word, context);
@@ -274,7 +321,7 @@ void howto_page_draw(sprite* s) {
     // The controller, moved and lit by the stick demonstration.
     const f32 c = howto.fade[HOWTO_FADE_CONTROLLER] * open;
     if (c > 0.0f) {
-        const u32 picture = howto.picture_kind == 4 ? HOW_CONTROLLER_2 : HOW_CONTROLLER;
+        const u32 picture = howto.controller_picture == 4 ? HOW_CONTROLLER_2 : HOW_CONTROLLER;
         quad(picture, 320.0f + 0.1f * howto.stick_x, 250.0f + 0.1f * howto.stick_y,
              depth - 0.0002f, 1.0f, 1.0f, 0xFFFFFF, c);
         howto_label_draw(s, 0);
@@ -293,9 +340,13 @@ void howto_label_draw(sprite* s, s32 column) {
     const bool minigolf =
         howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page);
     const f32 slide_x = (column == 0 ? -1.0f : 1.0f) * 200.0f * (1.0f - fade);
-    for (u8 id : howto_columns[kind][column]) {
+    // Golf's second controller page is the mini golf's camera mode, with
+    // labels of its own (their ids as they are drawn).
+    const bool camera = kind == GAME_KIND_GOLF && howto.controller_picture == 4;
+    const u8(&ids)[4] = camera ? howto_golf_camera_columns[column] : howto_columns[kind][column];
+    for (u8 id : ids) {
         if (id == END) break;
-        const howto_label* l = label_by_id(howto_label_id(kind, id, minigolf));
+        const howto_label* l = label_by_id(camera ? id : howto_label_id(kind, id, minigolf));
         if (!l || l->control >= std::size(howto_controls)) continue;
         const howto_control& c = howto_controls[l->control];
         const f32 x = c.x + slide_x, y = c.y;
@@ -351,28 +402,42 @@ void howto_body_draw(sprite* s) {
         each([&n](const howto_paragraph&) { ++n; });
     else
         n = howto_rules_count(kind, row);
-    // Four paragraphs stand 88 apart; longer pages close up to keep the last
-    // one on the screen.
-    const f32 pitch = n <= 4 ? 88.0f : 360.0f / f32(n - 1);
+    const f32 plate_right = 320.0f + RULES_PLATE_SCALE * f32(bitmap_width(PANEL_BITMAP)) / 2;
+    const f32 panel_h = std::max(f32(bitmap_height(PANEL_BITMAP)), 1.0f);
     s32 i = 0;
     each([&](const howto_paragraph& p) {
-        const f32 x = 50.0f, y = 80.0f + pitch * f32(i);
+        const entry_place at = entry_place_of(i, n);
+        const f32 x = 50.0f, mid = at.top + at.height / 2;
         ++i;
-        if (x < -550.0f || x > 600.0f || y > 480.0f) return;
-        quad(PANEL_BITMAP, 320.0f, y + 28.0f, s->depth - 0.0002f, RULES_PLATE_SCALE, 10.0f,
+        if (x < -550.0f || x > 600.0f || at.top > 480.0f) return;
+        quad(PANEL_BITMAP, 320.0f, mid, s->depth - 0.0002f, RULES_PLATE_SCALE, at.height / panel_h,
              0x302010, fade * 0.7f);
-        text_at(x + 25.0f, y + 4.0f, s->depth - 0.0004f, BLACK, fade, 1.3f, 1.3f);
+        // The number stands 24 above the middle on a full plate; a lower
+        // plate takes it smaller, as high as it is over the middle.
+        const f32 number_scale = at.height >= ENTRY_HEIGHT ? 1.3f : 1.0f;
+        text_at(x + 25.0f, mid - 24.0f * number_scale / 1.3f, s->depth - 0.0004f, BLACK, fade,
+                number_scale, number_scale);
         text_set_char_spacing(3.0f);
         text_printf("%d", i);
-        // A line too long for the plate is narrowed to end inside it.
-        const f32 line_x = x + RULES_LINE_INSET;
-        const f32 plate_right = 320.0f + RULES_PLATE_SCALE * f32(bitmap_width(PANEL_BITMAP)) / 2;
+        f32 line_x = x + RULES_LINE_INSET;
+        u32 symbol = 0;
+        if (const u32 picture = entry_picture(kind, items, row, i - 1, &symbol)) {
+            const f32 px = ENTRY_PICTURE_X + ENTRY_PICTURE_SIZE / 2;
+            quad(HOW_PICTURE_FRAME, px, mid, s->depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, fade);
+            quad(picture, px, mid, s->depth - 0.00025f, 1.0f, 1.0f, 0xFFFFFF, fade);
+            if (symbol) quad(symbol, px, mid, s->depth - 0.00035f, 1.0f, 1.0f, 0xFFFFFF, fade);
+            line_x = ENTRY_PICTURE_X + ENTRY_PICTURE_SIZE + PLATE_MARGIN;
+        }
+        // A line too long for the plate is narrowed to end inside it. The
+        // two lines stand 26 apart on a full plate, closer on a low one,
+        // their pair a little below the middle as the letters' ink is.
         const f32 room = std::min(RULES_LINE_WIDTH, plate_right - RULES_MARGIN - line_x);
+        const f32 gap = std::clamp(at.height - 29.0f, 20.0f, 26.0f);
         for (s32 line = 0; line < 2; ++line) {
             // An item's name stands out from what it does.
             const u32 colour = items && line == 0 ? ITEM_NAME : PALE_YELLOW;
-            text_at(line_x, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, colour, fade, 0.68f,
-                    0.7f);
+            text_at(line_x, mid - gap / 2 - 5.0f + gap * f32(line), s->depth - 0.0004f, colour,
+                    fade, 0.68f, 0.7f);
             text_draw_fit(p.lines[lang()][line], room);
         }
     });

@@ -53,8 +53,12 @@ inline u8 settings_target_version() {
 inline u8 settings_bowling() {
     return settings.h[0];
 }
+// The golf kind played: 0 mini golf, else normal golf.
 inline u8 settings_golf_kind() {
     return settings.i[2];
+}
+inline void settings_set_golf_kind(u8 kind) {
+    settings.i[2] = kind;
 }
 inline u16 settings_boat_word() {
     return u16(settings.j[4] | settings.j[5] << 8);

@@ -1,7 +1,8 @@
 // The menu's race while it plays: its own game is not in this build, so the
 // stand-in shows the race's name and the player's clock running to the
 // finish the board gets, in the run's language; Start opens the pause menu
-// over that screen and holds the clock.
+// over that screen and holds the clock. The race's how-to pages from the
+// menu, and the golf's in play.
 #include "core/util/game_text.h"
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
@@ -326,5 +327,57 @@ INSTANTIATE_TEST_SUITE_P(, RaceHowToEndToEnd, testing::ValuesIn(howto_languages)
                          [](const testing::TestParamInfo<howto_language>& info) {
                              return std::string(info.param.code);
                          });
+
+// The golf game's how-to in play: PARTY GAMES, golf, Start, "How to play".
+// The golf it plays is mini golf, so the pages are the mini golf's: its putt
+// controls first (1 of 3), then its camera mode with the camera's own labels.
+// The golf starts at 485; Start at 545, Down to "How to play", A at 585,
+// Right at 640 to the second page.
+TEST(PartyGolfHowToEndToEnd, InPlayThePagesAreTheMiniGolfsOwn) {
+    namespace ink = e2e::text_ink;
+    constexpr unsigned HOWTO_TICK = 585, RIGHT_TICK = 640;
+    std::string script = e2e::road::to_the_selection_menu();
+    for (int t : {360, 368, 376})
+        script += std::to_string(t) + " 0 down\n+2 0\n";
+    script += "384 0 cross\n+2 0\n400 0 down\n+2 0\n484 0 cross\n+2 0\n";
+    script += "545 0 start\n+2 0\n565 0 down\n+2 0\n" + std::to_string(HOWTO_TICK) +
+              " 0 cross\n+2 0\n" + std::to_string(RIGHT_TICK) + " 0 right\n+2 0\n";
+    const unsigned pages[2] = {e2e::road::frame_of(HOWTO_TICK + 50),
+                               e2e::road::frame_of(RIGHT_TICK + 120)};
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-text "
+                       "--language en --frames " +
+                       std::to_string(pages[1] + 1) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const struct {
+        const char* title;
+        const char* counter;
+        std::vector<std::string> labels, not_labels;
+    } want[2] = {
+        {"Mini Golf - Putt Mode Controls", "1/3", {"Aim the putt.", "Putt."}, {"Move the camera."}},
+        {"Mini Golf - Camera Mode Controls",
+         "2/3",
+         {"Move the camera.", "Back to putt mode."},
+         {"Aim the putt.", "Putt."}},
+    };
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(want[p].title);
+        const std::vector<ink::line> lines = ink::lines_of(r.output, pages[p]);
+        auto shown = [&](const std::string& text) {
+            for (const ink::line& l : lines)
+                if (l.text == text) return true;
+            return false;
+        };
+        EXPECT_TRUE(shown(want[p].title));
+        EXPECT_TRUE(shown(want[p].counter));
+        EXPECT_FALSE(shown("About Normal Golf Controls"));
+        for (const std::string& l : want[p].labels)
+            EXPECT_TRUE(shown(l)) << l;
+        for (const std::string& l : want[p].not_labels)
+            EXPECT_FALSE(shown(l)) << l;
+    }
+}
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "core/os/language.h"
 #include "core/pad/pad.h"
 #include "frontend/settings.h"
+#include "render/bitmap.h"
 #include "render/sprite.h"
+#include "render/sprite_quad.h"
+#include "render/text.h"
 #include "render/twod_fixture.h"
 #include "screens/howto.h"
 #include "screens/pause.h"
@@ -18,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,8 +100,9 @@ class HowToPicture : public TwoDTest {
 
 TEST_F(HowToPicture, BowlingRulesInEnglishAndGerman) {
     // In play the bowling's rules page shows the rows of its mode: five
-    // paragraphs, so they close up to 90 units apart from y 80, each with
-    // its two pale yellow lines from x 120; the title is centred on 320.
+    // paragraphs, so they share the room between the frame's title strip
+    // and the page-turn plates (y 64 to 426), 73.2 apart, each with its two
+    // pale yellow lines from x 120; the title is centred on 320.
     struct language_case {
         s32 language;
         const char* golden;
@@ -111,12 +116,14 @@ TEST_F(HowToPicture, BowlingRulesInEnglishAndGerman) {
         EXPECT_EQ(howto_rules_count(GAME_KIND_BOWLING, 1), 5);
         const gs_image img = picture();
         for (s32 i = 0; i < 5; ++i) {
-            const f32 y = 80.0f + 90.0f * f32(i);
-            EXPECT_GT(count(img, 120, y + 10, 600, y + 30, pale_yellow), 30)
+            const f32 y = 80.6f + 73.2f * f32(i);
+            EXPECT_GT(count(img, 120, y, 600, y + 17, pale_yellow), 30)
                 << "paragraph " << i << " in language " << cases[l].language;
         }
-        // Nothing of a paragraph left of the lines but the numbers.
+        // Nothing of a paragraph left of the lines but the numbers, nor
+        // between the page-turn plates.
         EXPECT_EQ(count(img, 0, 80, 60, 448, pale_yellow), 0);
+        EXPECT_EQ(count(img, 140, 426, 500, 480, pale_yellow), 0);
         s32 left, right;
         title_extent(img, &left, &right);
         ASSERT_GE(right, left);
@@ -124,8 +131,8 @@ TEST_F(HowToPicture, BowlingRulesInEnglishAndGerman) {
         widths[l] = right - left;
         if (cases[l].language == 1) {
             // "Wähle": the h after the marked letter keeps the top of its
-            // stem (x 147, lines 170 to 173); the mark must not hide it.
-            EXPECT_GT(count(img, 145, 182.2f, 150, 186.7f, pale_yellow), 0);
+            // stem (x 147, lines 146 to 149); the mark must not hide it.
+            EXPECT_GT(count(img, 145, 156.5f, 150, 161.0f, pale_yellow), 0);
         }
         check(img, cases[l].golden);
         sprite_kill_all();
@@ -234,6 +241,241 @@ TEST_F(HowToPicture, TheNormalGamesPagesKeepTheirWordsInsideTheirPlaces) {
             }
             sprite_kill_all();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every page of every game a player can open, in all six languages, from
+// the party games' menu and in play with each set-up that changes the pages:
+// each rules or item page lays out entries, each controller page labels;
+// every entry's plate stands inside the frame's open middle (x 16 to 624,
+// y 56 to 464), clear of the page-turn plates (x 42 to 138 and 502 to 598,
+// from y 434) and of the other entries' plates; its number and two lines
+// have every glyph and stand on it; and the counter counts the pages the
+// turns reach.
+struct screen_box {
+    f32 x0, y0, x1, y1;
+    bool meets(const screen_box& o) const {
+        return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    bool holds(const screen_box& o) const {
+        return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1;
+    }
+};
+struct drawn_line {
+    std::string text;
+    bool inked = false;
+    screen_box cells{1e9f, 1e9f, -1e9f, -1e9f};
+    s32 missing = 0;
+};
+std::vector<drawn_line>* drawn_lines = nullptr;
+
+void note_line(f32, f32, f32, const char* line) {
+    const char* end = line;
+    while (*end && *end != '\n')
+        ++end;
+    drawn_lines->push_back({std::string(line, end)});
+}
+void note_glyph(const text_glyph_note& g) {
+    if (drawn_lines->empty()) drawn_lines->push_back({});
+    drawn_line& l = drawn_lines->back();
+    l.inked = true;
+    l.cells = {std::min(l.cells.x0, g.x), std::min(l.cells.y0, g.y),
+               std::max(l.cells.x1, g.x + g.w), std::max(l.cells.y1, g.y + g.h)};
+    l.missing += g.status != TEXT_GLYPH_DRAWN;
+}
+
+constexpr screen_box FRAME_MIDDLE = {16, 56, 624, 464};
+constexpr screen_box TURN_PLATES[2] = {{42, 434, 138, 466}, {502, 434, 598, 466}};
+constexpr u32 ENTRY_PLATE = 0x60; // the common group's panel picture
+
+// One set-up of the party games' settings, in play.
+struct howto_setup {
+    const char* name;
+    u32 item_word;
+    u32 race_word;
+    u8 target_version, golf_kind, bowling, boat_word;
+};
+
+class HowToEveryPage : public HowToPicture {
+  protected:
+    // Draws part of the page as the frame would, with the text laid out
+    // told line by line and the quads held back: the lines drawn and the
+    // entry plates queued.
+    template <class F>
+    static std::vector<drawn_line> lines_of(F draw, std::vector<screen_box>* plates) {
+        std::vector<drawn_line> lines;
+        drawn_lines = &lines;
+        text_line_hook = note_line;
+        text_glyph_hook = note_glyph;
+        nlSprReset();
+        draw();
+        text_line_hook = nullptr;
+        text_glyph_hook = nullptr;
+        drawn_lines = nullptr;
+        if (plates) {
+            const f32 w = f32(bitmap_width(ENTRY_PLATE)), h = f32(bitmap_height(ENTRY_PLATE));
+            for (s32 i = 0; i < sprite_buffer_count; ++i) {
+                const sprite_quad& q = sprite_buffer[i];
+                if (q.bitmap_id != ENTRY_PLATE) continue;
+                plates->push_back({q.x - w * q.scale_x / 2, q.y - h * q.scale_y / 2,
+                                   q.x + w * q.scale_x / 2, q.y + h * q.scale_y / 2});
+            }
+            EXPECT_LT(sprite_buffer_count, SPRITE_BUFFER_SIZE) << "quads lost to the test's queue";
+        }
+        nlSprReset();
+        return lines;
+    }
+
+    // The page now shown: its entries or its labels, checked.
+    static void check_page(sprite* s, const std::string& what) {
+        SCOPED_TRACE(what);
+        const s8 picture = howto.picture_kind;
+        if (picture == 0 || picture == 4) {
+            const std::vector<drawn_line> labels = lines_of(
+                [s] {
+                    howto_label_draw(s, 0);
+                    howto_label_draw(s, 1);
+                },
+                nullptr);
+            s32 inked = 0;
+            for (const drawn_line& l : labels) {
+                if (!l.inked) continue;
+                ++inked;
+                EXPECT_EQ(l.missing, 0) << l.text;
+                EXPECT_TRUE(FRAME_MIDDLE.holds(l.cells)) << l.text;
+                for (const screen_box& p : TURN_PLATES)
+                    EXPECT_FALSE(p.meets(l.cells)) << l.text;
+            }
+            EXPECT_GE(inked, 4) << "a controller page without its labels";
+            return;
+        }
+        std::vector<screen_box> plates;
+        const std::vector<drawn_line> lines = lines_of([s] { howto_body_draw(s); }, &plates);
+        ASSERT_GT(plates.size(), 0u) << "a page with only its title";
+        ASSERT_EQ(lines.size(), 3 * plates.size()) << "each entry: its number and two lines";
+        for (size_t e = 0; e < plates.size(); ++e) {
+            SCOPED_TRACE(testing::Message() << "entry " << e + 1);
+            const screen_box& plate = plates[e];
+            EXPECT_TRUE(FRAME_MIDDLE.holds(plate))
+                << plate.x0 << " " << plate.y0 << " " << plate.x1 << " " << plate.y1;
+            for (const screen_box& p : TURN_PLATES)
+                EXPECT_FALSE(p.meets(plate)) << plate.y0 << " to " << plate.y1;
+            for (size_t o = e + 1; o < plates.size(); ++o)
+                EXPECT_FALSE(plate.meets(plates[o])) << "and entry " << o + 1;
+            EXPECT_EQ(lines[3 * e].text, std::to_string(e + 1));
+            for (size_t l = 3 * e; l < 3 * e + 3; ++l) {
+                EXPECT_TRUE(lines[l].inked) << "an empty line " << l - 3 * e;
+                EXPECT_EQ(lines[l].missing, 0) << lines[l].text;
+                EXPECT_TRUE(plate.holds(lines[l].cells))
+                    << lines[l].text << " at " << lines[l].cells.y0 << " to " << lines[l].cells.y1
+                    << " on a plate from " << plate.y0 << " to " << plate.y1;
+            }
+        }
+    }
+
+    // Opens the kind's pages and turns through all of them with Right as a
+    // player would, each page checked once its pictures have settled; the
+    // counter reads 1 to n over the n pages the turns reach.
+    static void turn_through(s32 kind, bool selection, const std::string& what) {
+        main_mode = selection ? MD_SEL : MD_GAME;
+        mode.game_kind = kind;
+        howto_create();
+        sprite* s = sprite_find(SPRITE_ID_HOW_TO);
+        ASSERT_NE(s, nullptr);
+        u8 status = 2;
+        auto ticks = [&](s32 n, u16 right) {
+            for (s32 i = 0; i < n; ++i) {
+                pad_records[0].repeat.button = i == 0 ? right : 0;
+                howto_main(&status, s);
+            }
+        };
+        ticks(1, 0);
+        const s32 first = howto.page;
+        std::vector<s32> shown;
+        s32 of = 0;
+        for (s32 guard = 0; guard < 12; ++guard) {
+            ticks(160, 0);
+            s32 number;
+            howto_counter(kind, selection, howto.page, howto.page_count, &number, &of);
+            shown.push_back(number);
+            check_page(s, what + " page " + std::to_string(number) + "/" + std::to_string(of));
+            ticks(1, PAD_BTN_RIGHT);
+            if (howto.page == first) break;
+        }
+        std::vector<s32> want(size_t(std::max(of, 0)));
+        for (s32 i = 0; i < of; ++i)
+            want[size_t(i)] = i + 1;
+        EXPECT_EQ(shown, want) << what;
+        sprite_kill_all();
+    }
+};
+
+TEST_F(HowToEveryPage, EveryPageShowsItsEntriesInsideThePanelInEveryLanguage) {
+    // The settings as a fresh card has them, then each set-up that changes
+    // the pages in play: the race's modes and item types, the target's
+    // versions, mini golf, the fight without items, the boat's modes and
+    // the bowling's.
+    const howto_setup setups[] = {
+        {"fresh", 0, 7, 0, 1, 0, 14},        {"one course, type 2", 1, 0, 1, 0, 1, 0},
+        {"grand prix", 0, 1, 1, 0, 2, 1},    {"time attack", 2, 2, 0, 1, 3, 2},
+        {"bowling 4", 0, 0, 0, 0, 4, 0},
+    };
+    for (s32 l = 0; l < 6; ++l) {
+        language_index = l;
+        bitmap_groups_select_language();
+        bitmap_request_group(BMP_HOW);
+        ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
+        const std::string language = "language " + std::to_string(l);
+        for (s32 kind = 0; kind < HOWTO_GAME_KINDS; ++kind) {
+            if (howto_base_pages(kind, true) == 0) continue;
+            std::memset(&settings, 0, sizeof settings);
+            turn_through(kind, true, language + " menu kind " + std::to_string(kind));
+            for (const howto_setup& u : setups) {
+                std::memset(&settings, 0, sizeof settings);
+                settings_put_u32(settings.c + 8, u.item_word);
+                settings_put_u32(settings.d + 24, u.race_word);
+                settings.f[2] = u.target_version;
+                settings.i[2] = u.golf_kind;
+                settings.h[0] = u.bowling;
+                settings.j[4] = u.boat_word;
+                turn_through(kind, false,
+                             language + " play kind " + std::to_string(kind) + " " + u.name);
+            }
+        }
+    }
+}
+
+// Mini golf's two controller pages, in the menu (pages 1 and 2 of 5) and in
+// play (1 and 2 of 3): the camera mode's page tells what the stick, A and B
+// do there, none of it the putt's words again.
+TEST_F(HowToEveryPage, MiniGolfsCameraPageLabelsTheCamerasOwnControls) {
+    for (const bool selection : {true, false}) {
+        main_mode = selection ? MD_SEL : MD_GAME;
+        std::memset(&settings, 0, sizeof settings); // golf kind 0: mini golf
+        std::vector<std::string> said[2];
+        for (s32 page = 0; page < 2; ++page) {
+            open(GAME_KIND_GOLF, page);
+            ASSERT_EQ(howto.picture_kind, page == 0 ? 0 : 4);
+            sprite* s = sprite_find(SPRITE_ID_HOW_TO);
+            for (const drawn_line& l : lines_of(
+                     [s] {
+                         howto_label_draw(s, 0);
+                         howto_label_draw(s, 1);
+                     },
+                     nullptr))
+                said[page].push_back(l.text);
+            sprite_kill_all();
+        }
+        s32 own = 0;
+        for (const std::string& camera : said[1])
+            own += std::find(said[0].begin(), said[0].end(), camera) == said[0].end();
+        // The stick's, A's and B's lines; the controls' names and Start's
+        // pause menu are the same on both.
+        EXPECT_EQ(own, 3) << (selection ? "menu" : "play");
     }
 }
 

@@ -59,13 +59,14 @@ art_canvas picture_frame() {
 }
 
 // A small picture per rules block: a ball on a field in a colour of its own,
-// with the block's number set in it.
+// with the block's number on its page set in it (baseball's pages hold five
+// blocks each).
 art_canvas rule_picture(u32 index, bool tennis) {
     static const u32 grounds[4] = {0xff2f8f3f, 0xff8f5f2f, 0xff2f5f9f, 0xff6f2f8f};
     art_canvas c(40, 40, grounds[index % 4]);
     c.fill(0, 28, 40, 12, tennis ? 0xffe0e0e0 : 0xffc09060);
     c.disc(14.0f + f32(index % 3) * 6.0f, 16.0f, 7.0f, tennis ? 0xffd8f040 : 0xfff8f8f8);
-    art_glyph_in_cell(c, ART_SANS_BOLD, 14, 22, 22, 18, 18, u32('1' + index % 9), 0xffffffff);
+    art_glyph_in_cell(c, ART_SANS_BOLD, 14, 22, 22, 18, 18, u32('1' + (tennis ? index : index % 5)), 0xffffffff);
     return c;
 }
 
@@ -81,7 +82,9 @@ art_canvas label_box(u32 lines) {
     return c;
 }
 
-// The wheel's shift symbols: a letter on a disc each.
+// The wheel's shift symbols: a letter on a disc each, in the order of their
+// entries: hit (every pocket one base), lucky seven, center, homerun, left,
+// half out, right.
 art_canvas shift_symbol(u32 letter, u32 colour) {
     art_canvas c(24, 24, 0);
     c.disc(12, 12, 11.5f, colour);
@@ -110,8 +113,8 @@ std::vector<u8> bitmap_how_tpl(s32) {
         images[BITMAP_HOW_LABEL_BOX + i] = art_to_tpl(label_box(box_lines[i]));
     const struct {
         u32 letter, colour;
-    } symbols[7] = {{'H', 0xffe2193e}, {'C', 0xff19a871}, {'R', 0xff3761e2}, {'L', 0xff962897},
-                    {'1', 0xff7e421f}, {'O', 0xff303030}, {'7', 0xffface19}};
+    } symbols[7] = {{'1', 0xff7e421f}, {'7', 0xffface19}, {'C', 0xff19a871}, {'H', 0xffe2193e},
+                    {'L', 0xff962897}, {'O', 0xff303030}, {'R', 0xff3761e2}};
     for (u32 i = 0; i < 7; ++i)
         images[BITMAP_HOW_SHIFT_SYMBOLS + i] =
             art_to_tpl(shift_symbol(symbols[i].letter, symbols[i].colour));

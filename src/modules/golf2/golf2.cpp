@@ -6,6 +6,7 @@
 #include "frontend/rank_record.h"
 #include "modules/module_list.h"
 #include "modules/shell/party_standin.h"
+#include "world/settings_record.h"
 
 #include <cstring>
 
@@ -28,7 +29,12 @@ const party_standin_desc golf_desc = {
     "GOLF",  MINI_GOLF_CATEGORY,  GOLF_RECORD, false, golf_result, nullptr, golf_names,
     nullptr, RANK_KIND_GOLF_FIRST};
 
+// The golf kind setting says which golf is played (0 mini golf): the pause
+// menu's how-to pages read it to show the mini golf's pages.
+constexpr u8 GOLF_KIND_MINI = 0;
+
 s32 golf2_prolog() {
+    settings_set_golf_kind(GOLF_KIND_MINI);
     return party_standin_prolog(&golf_desc);
 }
 
