@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 stagedef* stage_def;
 coli_group_state* coli_group_states;
@@ -137,22 +138,46 @@ void check_window(const reloc_image* img, const stage_list<T>& window, const sta
 }
 
 // The floats a stage hands to the ball's collision, to the moving groups
-// and to what is drawn around them must be numbers: a NaN or an infinity (a
-// damaged word) would pass into the ball's motion, and from there into
-// everything that follows it. Refused like a bad offset, naming where it
-// lies in the unpacked image.
-void number(const reloc_image* img, const char* label, const f32* v, u32 n, const char* kind) {
+// and to what is drawn around them must be numbers, and no farther from 0
+// than the bound of their kind: a NaN, an infinity or a value no floor can
+// hold (a damaged word) would pass into the ball's motion, and from there
+// into everything that follows it. Refused like a bad offset, naming where
+// it lies in the unpacked image.
+struct value_kind {
+    const char* name;
+    f32 bound;
+};
+constexpr value_kind POSITION = {"a position or size", STAGE_BOUND_POSITION};
+constexpr value_kind SIDE = {"a triangle's side", 4 * STAGE_BOUND_POSITION};
+constexpr value_kind LOOP_TIME = {"a time", STAGE_BOUND_TIME};
+constexpr value_kind SPEED = {"a conveyor's speed", STAGE_BOUND_SETTING};
+constexpr value_kind SEESAW = {"a seesaw's setting", STAGE_BOUND_SETTING};
+constexpr value_kind KEY_TIME = {"a key's time", STAGE_BOUND_TIME};
+constexpr value_kind IN_TANGENT = {"a key's in-tangent", STAGE_BOUND_SLOPE};
+constexpr value_kind OUT_TANGENT = {"a key's out-tangent", STAGE_BOUND_SLOPE};
+// A key's value, by what its curve moves.
+constexpr value_kind KEY_POSITION = {"a key's value", STAGE_BOUND_POSITION};
+constexpr value_kind KEY_DEGREES = {"a key's value", STAGE_BOUND_DEGREES};
+constexpr value_kind KEY_VALUE = {"a key's value", STAGE_BOUND_VALUE};
+
+void number(const reloc_image* img, const char* label, const f32* v, u32 n,
+            const value_kind& kind) {
     for (u32 k = 0; k < n; ++k) {
+        const auto offset = static_cast<unsigned long long>(at(img, &v[k]));
         if (!std::isfinite(v[k]))
             reloc_fail(img, "%s: %g at offset %llu where %s must be a number", label,
-                       double(v[k]), static_cast<unsigned long long>(at(img, &v[k])), kind);
+                       double(v[k]), offset, kind.name);
+        if (std::fabs(v[k]) > kind.bound)
+            reloc_fail(img, "%s: %g at offset %llu where %s must lie within %g of 0", label,
+                       double(v[k]), offset, kind.name, double(kind.bound));
     }
 }
 
-void finite(const reloc_image* img, const char* what, u32 i, const f32* v, u32 n) {
+void finite(const reloc_image* img, const char* what, u32 i, const f32* v, u32 n,
+            const value_kind& kind = POSITION) {
     char label[64];
     std::snprintf(label, sizeof label, "%s %u", what, i);
-    number(img, label, v, n, "a position or size");
+    number(img, label, v, n, kind);
 }
 
 template <class T, class F>
@@ -166,24 +191,25 @@ void finite_each(const reloc_image* img, const stage_list<T>& l, const char* wha
 void finite_loop(const reloc_image* img, const char* what, const f32& start, const f32& end) {
     char label[64];
     std::snprintf(label, sizeof label, "%s loop start", what);
-    number(img, label, &start, 1, "a time");
+    number(img, label, &start, 1, LOOP_TIME);
     std::snprintf(label, sizeof label, "%s loop end", what);
-    number(img, label, &end, 1, "a time");
+    number(img, label, &end, 1, LOOP_TIME);
 }
 
 // Every key of a curve that something evaluates: its time, its value and
 // both tangents enter the curve's arithmetic, so one NaN makes every value
 // past it NaN. A curve without an address has no keys, whatever its count.
-void finite_keys(const reloc_image* img, const keyframe_curve& c, const char* curve_name) {
+void finite_keys(const reloc_image* img, const keyframe_curve& c, const char* curve_name,
+                 const value_kind& value) {
     if (!c.keys) return;
     for (u32 i = 0; i < c.count; ++i) {
         const keyframe_key& k = c.keys[i];
         char label[96];
         std::snprintf(label, sizeof label, "%s key %u", curve_name, i);
-        number(img, label, &k.time, 1, "a key's time");
-        number(img, label, &k.value, 1, "a key's value");
-        number(img, label, &k.in_tangent, 1, "a key's in-tangent");
-        number(img, label, &k.out_tangent, 1, "a key's out-tangent");
+        number(img, label, &k.time, 1, KEY_TIME);
+        number(img, label, &k.value, 1, value);
+        number(img, label, &k.in_tangent, 1, IN_TANGENT);
+        number(img, label, &k.out_tangent, 1, OUT_TANGENT);
     }
 }
 
@@ -193,20 +219,62 @@ constexpr const char* group_curve_names[6] = {"rotation x",    "rotation y",    
 void finite_group_anim(const reloc_image* img, const group_anim* a) {
     if (!a) return;
     for (s32 k = 0; k < 3; ++k) {
-        finite_keys(img, a->rot[k], group_curve_names[k]);
-        finite_keys(img, a->pos[k], group_curve_names[3 + k]);
+        finite_keys(img, a->rot[k], group_curve_names[k], KEY_DEGREES);
+        finite_keys(img, a->pos[k], group_curve_names[3 + k], KEY_POSITION);
+    }
+}
+
+// A unit vector of a triangle: numbers, of about unit length.
+void unit_vector(const reloc_image* img, const char* label, const f32* v, u32 n) {
+    constexpr value_kind unit = {"a normal", 1.0f + STAGE_NORMAL_SLACK};
+    number(img, label, v, n, unit);
+    f32 sum = 0;
+    for (u32 k = 0; k < n; ++k)
+        sum += v[k] * v[k];
+    const f32 length = std::sqrt(sum);
+    if (!(std::fabs(length - 1.0f) <= STAGE_NORMAL_SLACK))
+        reloc_fail(img, "%s: a length of %g at offset %llu where a normal must be of unit length",
+                   label, double(length), static_cast<unsigned long long>(at(img, v)));
+}
+
+// The triangles the tree's leaves name, the only ones the collision reads
+// (an inner node's list is never looked up): each one once. Vertices 2 and
+// 3 lie in the triangle's own frame, at most a side from vertex 1: a side of
+// a triangle within the position bound is shorter than four times it.
+void check_listed_triangles(const reloc_image* img, const coli_tri* tris, const stage_tree* node,
+                            std::vector<bool>& seen) {
+    if (!node) return;
+    if (node->child[0]) {
+        for (const stage_tree* c : node->child)
+            check_listed_triangles(img, tris, c, seen);
+        return;
+    }
+    for (const u16* e = node->list; e && s16(*e) >= 0; ++e) {
+        if (seen[*e]) continue;
+        seen[*e] = true;
+        const coli_tri& t = tris[*e];
+        char label[64];
+        std::snprintf(label, sizeof label, "triangle %u", u32(*e));
+        number(img, label, t.v1, 3, POSITION);
+        number(img, label, t.v2, 2, SIDE);
+        number(img, label, t.v3, 2, SIDE);
+        std::snprintf(label, sizeof label, "triangle %u normal", u32(*e));
+        unit_vector(img, label, t.normal, 3);
+        std::snprintf(label, sizeof label, "triangle %u edge normal", u32(*e));
+        unit_vector(img, label, t.edge2_normal, 2);
+        unit_vector(img, label, t.edge3_normal, 2);
     }
 }
 
 void check_group_numbers(const reloc_image* img, const coli_header* g) {
     finite(img, "origin", 0, g->origin, 3);
-    finite(img, "conveyor", 0, g->conveyor, 3);
+    finite(img, "conveyor", 0, g->conveyor, 3, SPEED);
     finite_loop(img, "group", g->loop_start, g->loop_end);
     finite_group_anim(img, g->anim.get());
     if (g->flags & COLI_GROUP_SEESAW) {
-        number(img, "seesaw sensitivity", &g->seesaw_sensitivity, 1, "a seesaw's setting");
-        number(img, "seesaw friction", &g->seesaw_friction, 1, "a seesaw's setting");
-        number(img, "seesaw spring", &g->seesaw_spring, 1, "a seesaw's setting");
+        number(img, "seesaw sensitivity", &g->seesaw_sensitivity, 1, SEESAW);
+        number(img, "seesaw friction", &g->seesaw_friction, 1, SEESAW);
+        number(img, "seesaw spring", &g->seesaw_spring, 1, SEESAW);
     }
     auto pos = [](const auto& r, auto check) { check(r.pos, 3); };
     auto scaled = [](const auto& r, auto check) {
@@ -313,20 +381,20 @@ void finite_animations(const reloc_image* img, const stagedef* def) {
         for (s32 k = 0; k < 8; ++k) {
             if (k == 3) continue;
             std::snprintf(label, sizeof label, "effect model %u %s", i, effect_curves[k]);
-            finite_keys(img, e.curves[k], label);
+            finite_keys(img, e.curves[k], label, KEY_VALUE);
         }
     }
     if (const fog_anim_record* f = def->fog_anim.get()) {
         static const char* const fog_curves[5] = {"fog start", "fog end", "fog red", "fog green",
                                                   "fog blue"};
         for (s32 k = 0; k < 5; ++k)
-            finite_keys(img, f->curves[k], fog_curves[k]);
+            finite_keys(img, f->curves[k], fog_curves[k], KEY_VALUE);
     }
     if (def->light_anims.count) {
         static const char* const light_curves[3] = {"light direction x", "light direction y",
                                                     "light direction z"};
         for (s32 k = 0; k < 3; ++k)
-            finite_keys(img, def->light_anims.items[0].dir[k], light_curves[k]);
+            finite_keys(img, def->light_anims.items[0].dir[k], light_curves[k], KEY_VALUE);
     }
 }
 
@@ -390,6 +458,9 @@ void relocate_stage_lists(reloc_image* img, stagedef* def) {
     finite_each(img, def->goals, "goal", pos);
     finite_each(img, def->switches, "switch", pos);
     finite_each(img, def->wormholes, "wormhole", pos);
+    finite_each(img, def->props, "prop", pos);
+    finite_each(img, def->guest_places, "guest place", pos);
+    finite_each(img, def->effect_models, "effect model", pos);
     finite_animations(img, def);
 }
 
@@ -399,8 +470,13 @@ void finite_bg_anim(const reloc_image* img, const bg_anim* a) {
         "scale x",    "scale y",    "scale z",    "rotation x", "rotation y", "rotation z",
         "position x", "position y", "position z", "visibility", "fade"};
     finite_loop(img, "animation", a->loop_start, a->loop_end);
-    for (s32 k = 0; k < 11; ++k)
-        finite_keys(img, a->curves[k], names[k]);
+    // Scales, rotations (degrees), positions, visibility and fade.
+    for (s32 k = 0; k < 11; ++k) {
+        const value_kind& kind = k >= 3 && k < 6   ? KEY_DEGREES
+                                 : k >= 6 && k < 9 ? KEY_POSITION
+                                                   : KEY_VALUE;
+        finite_keys(img, a->curves[k], names[k], kind);
+    }
 }
 
 void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const char* what) {
@@ -501,6 +577,19 @@ void check_references(reloc_image* img, stagedef* def) {
     }
 }
 
+// Once every part of the file is where it may be: the triangles the
+// collision reads.
+void check_triangles(reloc_image* img, const stagedef* def) {
+    for (u32 i = 0; i < def->group_count; ++i) {
+        const coli_header& g = def->groups[i];
+        if (u32 listed = g.tris ? stage_tree_listed_end(g.tree.get()) : 0) {
+            reloc_context(img, "collision group %u", i);
+            std::vector<bool> seen(listed);
+            check_listed_triangles(img, g.tris.get(), g.tree.get(), seen);
+        }
+    }
+}
+
 } // namespace
 
 bg_anim* stage_anim_reloc(reloc_image* img, ptr32<bg_anim>* field) {
@@ -534,6 +623,7 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
     relocate_objects(&img, &def->fg_objects, "foreground object");
     relocate_models_and_aux(&img, def);
     check_references(&img, def);
+    check_triangles(&img, def);
     stcoli_check_pictures(&img, def);
     coli_frames_build(def);
     return def;

@@ -44,6 +44,30 @@ void stcoli_free();
 // read), for tests and tools: `name` names it in messages.
 stagedef* stcoli_relocate(u8* image, u32 size, const char* name);
 
+// How far from 0 each kind of value a stage file gives may lie. Our floors
+// stay within a few hundred units: these bounds lie far past anything a
+// floor needs, and short of where the arithmetic that follows a value breaks
+// down (the ball's collision holds positions to a grid of 0.0001 in 32-bit
+// integers, which ends at 214748 units; a one-shot group's loop end becomes
+// a frame count). A value past its bound is damage: the file is refused, as
+// for a NaN.
+// Positions, vertices, heights, sizes, radii, translation keys (units).
+constexpr f32 STAGE_BOUND_POSITION = 1.0e4f;
+// Rotation keys (degrees): a few thousand turns.
+constexpr f32 STAGE_BOUND_DEGREES = 1.0e6f;
+// Loop ends and key times (seconds): more than a day.
+constexpr f32 STAGE_BOUND_TIME = 1.0e5f;
+// Key tangents (the value's unit per second).
+constexpr f32 STAGE_BOUND_SLOPE = 1.0e6f;
+// Other key values: scales, colours, fog distances, the light's direction,
+// an object's visibility and fade.
+constexpr f32 STAGE_BOUND_VALUE = 1.0e5f;
+// Conveyor speeds (units per 1/60 s) and a seesaw's settings.
+constexpr f32 STAGE_BOUND_SETTING = 1.0e3f;
+// A collision triangle's normals are unit vectors: a length off 1 by more
+// than this is damage (the writers' are off by less than 1e-6).
+constexpr f32 STAGE_NORMAL_SLACK = 0.01f;
+
 // The stages with a "_sky" variant of their file, loaded in a competition
 // with at least the stage's sky level of players.
 inline constexpr s32 stcoli_sky_stage_ids[6] = {133, 136, 153, 154, 635, 805};

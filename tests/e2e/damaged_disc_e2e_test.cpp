@@ -453,6 +453,43 @@ const damage_case cases[] = {
      "--stage 907 --frames 300", 1,
      "kovir: fatal: STAGE907\\.lz: collision group 3: translation z key 2: -?nan at offset "
      "[0-9]+ where a key's value must be a number\n$"},
+    // The lift's key a world away: a number all the same, but no floor's.
+    // It would throw the ball after it; refused as the stage loads.
+    {"StageLiftKeyAWorldAway",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "STAGE907.lz", [](std::vector<u8>& f) {
+             change_stage_def(f, [](std::vector<u8>& image) {
+                 // The lift: the group whose translation y curve has keys.
+                 u32 keys = 0;
+                 for (u32 g = 0; g < get32(image, 8) && !keys; ++g) {
+                     const u32 anim = get32(image, get32(image, 12) + g * 1180 + 20);
+                     if (anim && get32(image, anim + 32) >= 2) keys = get32(image, anim + 36);
+                 }
+                 ASSERT_NE(keys, 0u);
+                 const f32 far = 1e30f;
+                 std::memcpy(&image[keys + 20 + 8], &far, 4); // key 1's value
+             });
+         });
+     },
+     "--stage 907 --frames 300", 1,
+     "kovir: fatal: STAGE907\\.lz: collision group [0-9]+: translation y key 1: 1e\\+30 at "
+     "offset [0-9]+ where a key's value must lie within 10000 of 0\n$"},
+    // The normal of the start plate's first triangle a world long: the ball
+    // would fall through the plate. Refused as the stage loads.
+    {"StageTriangleNormalAWorldLong",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "STAGE907.lz", [](std::vector<u8>& f) {
+             change_stage_def(f, [](std::vector<u8>& image) {
+                 const u32 tris = get32(image, get32(image, 12) + 36);
+                 ASSERT_NE(tris, 0u);
+                 const f32 far = 1e30f;
+                 std::memcpy(&image[tris + 12 + 4], &far, 4); // triangle 0, normal y
+             });
+         });
+     },
+     "--stage 907 --frames 300", 1,
+     "kovir: fatal: STAGE907\\.lz: collision group 0: triangle 0 normal: 1e\\+30 at offset "
+     "[0-9]+ where a normal must lie within 1\\.01 of 0\n$"},
 };
 
 void PrintTo(const damage_case& c, std::ostream* out) {
@@ -484,11 +521,11 @@ TEST_P(DamagedDisc, IsRefusedOrWarnedOfNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDisc, testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
 
-// Damage that leaves every number a number is no loader's to see: a bit of a
-// floor's packed stream that puts its pieces a world away (each float it
-// codes 2^64 times larger) plays on. The ball's marker on the map then lies
-// far off the screen, and nothing on the way may overflow.
-TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayStillPlays) {
+// A bit of a floor's packed stream that puts its pieces a world away (each
+// float it codes 2^64 times larger) leaves every number a number, but
+// numbers no floor can hold: the stage is refused as it loads, naming the
+// file and the first piece past its bound, before anything overflows.
+TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayIsRefused) {
     test_support::temp_dir dir, road;
     link_demo_disc(dir.path());
     damage_pack_entry(dir.path(), "stage", "STAGE204.lz", [](std::vector<u8>& f) {
@@ -511,7 +548,12 @@ TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayStillPlays) {
     const e2e::run_result r =
         e2e::run_kovir("--disc " + dir.path().string() + " --headless --seed 8128 --no-card "
                        "--stage 204 --frames 250 --input " + script.string());
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(std::regex_search(
+        r.output, std::regex("kovir: fatal: STAGE204\\.lz: collision group 0: goal 0: "
+                             "-1\\.9[0-9]*e\\+21 at offset [0-9]+ where a position or size "
+                             "must lie within 10000 of 0\n$")))
+        << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
 }
 

@@ -23,6 +23,7 @@
 #include "stage/wormhole.h"
 #include "tpl/tpl_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -73,7 +74,23 @@ u32 tri_count(const coli_header& g) {
     return (stage_def_size - at) / u32(sizeof(coli_tri));
 }
 
-void visit_cell(const coli_header& g, const u16* list) {
+// Floats the loader let through: numbers within the bound of their kind.
+void within(const f32* v, u32 n, f32 bound) {
+    for (u32 k = 0; k < n; ++k)
+        if (!(std::fabs(v[k]) <= bound)) __builtin_trap();
+}
+
+// A unit vector as the loader measures it.
+void unit(const f32* v, u32 n) {
+    f32 sum = 0;
+    for (u32 k = 0; k < n; ++k)
+        sum += v[k] * v[k];
+    if (!(std::fabs(std::sqrt(sum) - 1.0f) <= STAGE_NORMAL_SLACK)) __builtin_trap();
+}
+
+// A leaf's list is what the collision reads: its triangles' vertices lie
+// within the bound and their normals are of unit length.
+void visit_cell(const coli_header& g, const u16* list, bool leaf = true) {
     if (!list) return;
     const u32 tris = tri_count(g);
     for (;; ++list) {
@@ -81,12 +98,20 @@ void visit_cell(const coli_header& g, const u16* list) {
         if (s16(*list) < 0) break;
         if (*list >= tris) __builtin_trap();
         inside(&g.tris[*list], sizeof(coli_tri));
+        if (!leaf) continue;
+        const coli_tri& t = g.tris[*list];
+        within(t.v1, 3, STAGE_BOUND_POSITION);
+        within(t.v2, 2, STAGE_BOUND_POSITION);
+        within(t.v3, 2, STAGE_BOUND_POSITION);
+        unit(t.normal, 3);
+        unit(t.edge2_normal, 2);
+        unit(t.edge3_normal, 2);
     }
 }
 
 void visit_tree(const coli_header& g, const stage_tree* node, s32 depth) {
     if (!node || depth > STAGE_TREE_MAX_DEPTH + 1) return;
-    visit_cell(g, node->list);
+    visit_cell(g, node->list, !node->child[0]);
     const s32 children = node->kind == STAGE_TREE_QUADTREE ? 4 : 8;
     if (!node->child[0]) return;
     for (s32 i = 0; i < children; ++i)
@@ -120,6 +145,8 @@ void visit_stage(const stagedef* d) {
     if (d->start) inside(d->start.get(), sizeof(stage_start));
     if (d->start2) inside(d->start2.get(), sizeof(stage_start));
     if (d->fallout_height) inside(d->fallout_height.get(), sizeof(f32));
+    if (d->start) within(d->start->pos, 3, STAGE_BOUND_POSITION);
+    if (d->fallout_height) within(d->fallout_height.get(), 1, STAGE_BOUND_POSITION);
     visit(d->goals);
     visit(d->bg_objects);
     visit(d->fg_objects);

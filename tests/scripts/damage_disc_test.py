@@ -1,11 +1,14 @@
 """The damage runner's reading of a file's first bytes: header damage that
 lands on a count, offset or length stays header damage (a run that takes it
 without a word is worth a look); damage wholly on bytes that hold none (a raw
-picture's colours, a model's name, a tune header's unread words) is payload."""
+picture's colours, a model's name, a tune header's unread words) is payload.
+And the float kinds: which words of a stage or scene file they aim at, and how
+a run's play is held against its road's."""
 
 import importlib.machinery
 import importlib.util
 import os
+import random
 import struct
 import sys
 import unittest
@@ -389,6 +392,122 @@ class QuietSpans(unittest.TestCase):
                                       dd.changed_span(GMA_ONE, after, (36, 16)))
         self.assertEqual(cls, dd.PAYLOAD)
         self.assertIsNone(dd.changed_span(GMA_ONE, after, None))
+
+
+def stage_image():
+    """A stage image of one collision group: a start, a fall-out height, a
+    curve of two keys (translation y), two triangles of which the quadtree's
+    one leaf lists the second only."""
+    table = bytearray(216)
+    group = bytearray(1180)
+    anim = bytearray(48)
+    keys = struct.pack("<Iffff", 1, 0, 0, 0, 0) + struct.pack("<Iffff", 1, 2, 5, 0, 0)
+    tris = bytes(64) + struct.pack("<3f3f", 1, 2, 3, 0, 1, 0) + bytes(40)
+    tree = struct.pack("<HHHHffH", ord("Q"), 2, 1, 0xFFFF, 0, 0, 0xFFFF)
+    start = struct.pack("<3f3hH", 0, 1, 0, 0, 0, 0, 0)
+    fallout = struct.pack("<f", -20)
+    at_group = 216
+    at_anim = at_group + 1180
+    at_keys = at_anim + 48
+    at_tris = at_keys + len(keys)
+    at_tree = at_tris + len(tris)
+    at_start = at_tree + len(tree) + 2
+    at_fallout = at_start + 20
+    struct.pack_into("<III", table, 8, 1, at_group, at_start)
+    struct.pack_into("<I", table, 20, at_fallout)
+    struct.pack_into("<I", group, 20, at_anim)
+    struct.pack_into("<II", group, 36, at_tris, at_tree)
+    struct.pack_into("<II", anim, 32, 2, at_keys)  # translation y
+    image = bytes(table + group + anim + keys + tris + tree + bytes(2) + start + fallout)
+    return image, {"keys": at_keys, "tris": at_tris, "start": at_start, "fallout": at_fallout}
+
+
+def scene_file():
+    """A cut scene's data file: one scene, one object (kind 3), one node
+    with an alpha key (one value) and two position x keys (a smooth key of
+    three values, a linear one of two)."""
+    data = bytearray(112)
+    struct.pack_into("<IIHHII", data, 0, 24, 0, 1, 60, 0, 0)
+    struct.pack_into("<HHIIHH", data, 24, 3, 0, 40, 0, 0, 0)
+    struct.pack_into("<IHHIIIII", data, 40, 0, 1, 0, 68, 72, 76, 82, 88)
+    struct.pack_into("<HH", data, 68, 0, 0x200 | 0x100)
+    struct.pack_into("<HH", data, 72, 1, 2)
+    struct.pack_into("<HHH", data, 76, 0, 0, 30)
+    data[82:85] = bytes([4, 3, 2])
+    struct.pack_into("<6f", data, 88, 1, 0, 0, 5, 0, 9)
+    return bytes(data)
+
+
+class FloatKinds(unittest.TestCase):
+    """The float kinds aim at the floats the game reads of a stage or scene
+    file: only those words are picked, and a packed stage is unpacked,
+    damaged and packed again."""
+
+    def test_a_stage_s_floats_are_its_starts_keys_and_listed_triangles(self):
+        image, at = stage_image()
+        words = dict(dd.stage_float_words(image))
+        tri1 = at["tris"] + 64
+        for offset in ([at["start"], at["start"] + 8, at["fallout"], at["keys"] + 20 + 8,
+                        at["keys"] + 4, at["keys"] + 16, tri1, tri1 + 12, tri1 + 20,
+                        tri1 + 32, tri1 + 60]):
+            self.assertIn(offset, words)
+        self.assertIn("translation y key 1 value", words[at["keys"] + 20 + 8])
+        self.assertIn("triangle 1 normal", words[tri1 + 16])
+        # The first triangle is in no leaf's list: the collision never reads it.
+        self.assertFalse(any(at["tris"] <= o < tri1 for o in words))
+
+    def test_a_scene_s_floats_are_the_values_of_every_bound_channel(self):
+        words = dd.scene_float_words(scene_file())
+        self.assertEqual([o for o, _ in words], [88, 92, 96, 100, 104, 108])
+        self.assertIn("kind 3", words[0][1])
+        self.assertIn("alpha", words[0][1])
+        self.assertTrue(all("position x" in w for _, w in words[1:]))
+
+    def test_lz_unpacks_literals_and_matches_and_packs_again(self):
+        # "abc", then a match of 6 bytes 3 back: window place 0xfee.
+        self.assertEqual(dd.lz_unpack(struct.pack("<II", 14, 9) + b"\x07abc\xee\xf3"),
+                         b"abcabcabc")
+        image, _ = stage_image()
+        self.assertEqual(dd.lz_unpack(dd.lz_pack_literals(image)), image)
+        self.assertIsNone(dd.lz_unpack(struct.pack("<II", 14, 10) + b"\x07abc\xee\xf3"))
+
+    def test_a_float_kind_writes_one_float_of_the_unpacked_stage(self):
+        image, _ = stage_image()
+        packed = dd.lz_pack_literals(image)
+        f = dd.DiscFile("KOVIR/data/stage/stage.afs", len(packed), "STAGE907.lz", 0, 0)
+        words = dict(dd.stage_float_words(image))
+        for kind, value in (("float-nan", 0x7FC00000), ("float-huge", 0x7149F2CA)):
+            body, what = dd.float_damage(f, packed, kind, random.Random(kind))
+            damaged = dd.lz_unpack(body)
+            changed = [i for i in range(0, len(image), 4) if image[i:i + 4] != damaged[i:i + 4]]
+            self.assertEqual(len(changed), 1, what)
+            self.assertIn(changed[0], words)
+            self.assertEqual(struct.unpack_from("<I", damaged, changed[0])[0], value)
+        other = dd.DiscFile("KOVIR/data/bmp/bmp.afs", 8, "bmp_com.tpl", 0, 0)
+        self.assertIsNone(dd.float_damage(other, bytes(8), "float-inf", random.Random(1)))
+
+    def test_a_member_that_grows_moves_to_the_pack_s_end(self):
+        pack = bytearray(b"AFS\0" + struct.pack("<IIIII", 2, 2048, 16, 4096, 8))
+        pack += bytes(2048 - len(pack)) + b"A" * 16 + bytes(2032) + b"B" * 8 + bytes(2040)
+        first = dd.DiscFile("KOVIR/p.afs", 16, "a", 0, 2048)
+        grown = dd.put_member(pack, first, b"C" * 40)
+        self.assertEqual(struct.unpack_from("<II", grown, 8), (6144, 40))
+        self.assertEqual(grown[6144:6184], b"C" * 40)
+        self.assertEqual(len(grown) % 2048, 0)
+        self.assertEqual(grown[4096:4104], b"B" * 8)
+        shrunk = dd.put_member(pack, first, b"D" * 4)
+        self.assertEqual(struct.unpack_from("<II", shrunk, 8), (2048, 4))
+        self.assertEqual(shrunk[2048:2064], b"D" * 4 + bytes(12))
+
+    def test_play_that_differs_from_the_road_s_is_said_where(self):
+        road = ["kovir: tick 1 camera 0 mode 1 eye 0 1 2 look 0 0 0",
+                "kovir: tick 579 info stage 907 flags 0x4 timer 1 limit 3600 bananas 0"]
+        self.assertIsNone(dd.play_change(road, list(road)))
+        fell = [road[0], "kovir: tick 406 info stage 907 flags 0x4 timer 1 limit 3600 bananas 0"]
+        self.assertIn("tick 406", dd.play_change(road, fell))
+        self.assertIn("1 lines", dd.play_change(road, road[:1]))
+        self.assertEqual(dd.play_lines(b"kovir: warning: x\n" + road[0].encode() + b"\n"),
+                         road[:1])
 
 
 if __name__ == "__main__":

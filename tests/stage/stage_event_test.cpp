@@ -156,9 +156,10 @@ TEST_F(StageEventTest, PoseMatrixAndConveyorPreviousTranslation) {
 
 // A rotation curve's value may be any float: the angle wraps as it does in
 // range, however large, and a value that is no number is level. The loader
-// refuses keys that are no numbers, but keys at the ends of the float range
-// can still make an infinity (the Hermite terms overflow) or a NaN (a span
-// longer than any float, times a slope of zero).
+// refuses keys that are no numbers or past their bounds; the keys here are
+// written after it, as memory gone wrong would hold them: keys at the ends of
+// the float range make an infinity (the Hermite terms overflow) or a NaN (a
+// span longer than any float, times a slope of zero).
 TEST_F(StageEventTest, RotationCurvesOfAnyFloatGiveAnAngle) {
     const f32 big = 3.4e38f;
     struct row {
@@ -177,9 +178,13 @@ TEST_F(StageEventTest, RotationCurvesOfAnyFloatGiveAnAngle) {
     for (const row& r : rows) {
         StageBuilder b;
         b.groups.resize(2);
-        b.groups[1].anim[2] = r.curve; // rotation z
+        b.groups[1].anim[2] = stage_curve(r.curve.size(), {0, 0}); // rotation z
         b.groups[1].loop_end = 10;
         load(b);
+        keyframe_key* keys = stage_def->groups[1].anim->rot[2].keys.get();
+        for (size_t k = 0; k < r.curve.size(); ++k)
+            keys[k] = {r.curve[k].mode, r.curve[k].time, r.curve[k].value, r.curve[k].in_tangent,
+                       r.curve[k].out_tangent};
         stage_anim_update();
         const f32 value = stage_curve_value(stage_def->groups[1].anim->rot[2],
                                             coli_group_states[1].time);

@@ -297,6 +297,118 @@ TEST_F(StcoliTest, AFloatTheAnimationsReadThatIsNoNumberStopsNamingItsOffset) {
     }
 }
 
+// A value no floor can hold is damage as a NaN is: each kind has a bound far
+// past our floors' few hundred units, and a value past it stops the load
+// naming the field and its offset. The collision triangles the trees name
+// are held to the same: their vertices numbers within the bound, their
+// normals numbers of unit length. Each case writes a value found once in the
+// image, so its offset is where those bytes are found.
+TEST_F(StcoliTest, AValueNoFloorCanHoldStopsNamingItsOffset) {
+    const f32 nan = std::bit_cast<f32>(0x7fc0beefu);
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const std::string position = "where a position or size must lie within 10000 of 0";
+    const std::string number = "where a position or size must be a number";
+    struct past_bound {
+        const char* what;
+        std::function<void(StageBuilder&)> apply;
+        f32 bad;
+        const char* message; // before the offset
+        std::string tail;    // after it
+    };
+    // The tree is written as the undamaged triangle makes it.
+    auto tri = [](StageBuilder& s) -> coli_tri& {
+        stage_group_desc& g = s.groups[1];
+        g.tree_stream = stage_tree_stream(g.tris, g.tree, g.tree_depth);
+        return g.tris[0];
+    };
+    const past_bound table[] = {
+        {"a start a world away", [](StageBuilder& s) { s.start.pos[1] = 1e30f; }, 1e30f,
+         "stage: start 0: 1e\\+30", position},
+        {"a second start at the end of the float range",
+         [](StageBuilder& s) { s.start2.pos[0] = 3e38f; }, 3e38f, "stage: start 1: 3e\\+38",
+         position},
+        {"a fall-out height above everything", [](StageBuilder& s) { s.fallout_height = 1e30f; },
+         1e30f, "stage: fall-out height 0: 1e\\+30", position},
+        {"a fall-out height below everything",
+         [](StageBuilder& s) { s.fallout_height = -1e30f; }, -1e30f,
+         "stage: fall-out height 0: -1e\\+30", position},
+        {"a lift's key a world away",
+         [](StageBuilder& s) { s.groups[1].anim[4] = {{0, 0}, {2, 1e30f}}; }, 1e30f,
+         "collision group 1: translation y key 1: 1e\\+30",
+         "where a key's value must lie within 10000 of 0"},
+        {"a spin of more than a few thousand turns",
+         [](StageBuilder& s) { s.groups[1].anim[1][1].value = 2e6f; }, 2e6f,
+         "collision group 1: rotation y key 1: 2e\\+06",
+         "where a key's value must lie within 1e\\+06 of 0"},
+        {"a key's time past a day", [](StageBuilder& s) { s.groups[1].anim[1][1].time = 1e30f; },
+         1e30f, "collision group 1: rotation y key 1: 1e\\+30",
+         "where a key's time must lie within 100000 of 0"},
+        {"a tangent past any slope",
+         [](StageBuilder& s) { s.groups[1].anim[1][1] = {2, 90, 2, 1e30f, 0}; }, 1e30f,
+         "collision group 1: rotation y key 1: 1e\\+30",
+         "where a key's in-tangent must lie within 1e\\+06 of 0"},
+        {"a conveyor", [](StageBuilder& s) { s.groups[2].conveyor[0] = 1e30f; }, 1e30f,
+         "collision group 2: conveyor 0: 1e\\+30",
+         "where a conveyor's speed must lie within 1000 of 0"},
+        {"an object's position key",
+         [](StageBuilder& s) { s.bg_objects[0].anim[7] = {{0, 1e30f}}; }, 1e30f,
+         "background object 0: position y key 0: 1e\\+30",
+         "where a key's value must lie within 10000 of 0"},
+        {"a prop", [](StageBuilder& s) { s.props[0].pos[2] = 1e30f; }, 1e30f,
+         "stage: prop 0: 1e\\+30", position},
+        {"a triangle's vertex at no number", [&](StageBuilder& s) { tri(s).v1[1] = nan; }, nan,
+         "collision group 1: triangle 0: -?nan", number},
+        {"a triangle's vertex at infinity", [&](StageBuilder& s) { tri(s).v3[1] = inf; }, inf,
+         "collision group 1: triangle 0: inf", "where a triangle's side must be a number"},
+        {"a triangle's side a world long", [&](StageBuilder& s) { tri(s).v2[0] = 1e30f; }, 1e30f,
+         "collision group 1: triangle 0: 1e\\+30",
+         "where a triangle's side must lie within 40000 of 0"},
+        {"a triangle's vertex a world away", [&](StageBuilder& s) { tri(s).v1[0] = 1e30f; },
+         1e30f, "collision group 1: triangle 0: 1e\\+30", position},
+        {"a triangle's normal a world long", [&](StageBuilder& s) { tri(s).normal[1] = 1e30f; },
+         1e30f, "collision group 1: triangle 0 normal: 1e\\+30",
+         "where a normal must lie within 1.01 of 0"},
+        {"a triangle's normal at no number", [&](StageBuilder& s) { tri(s).normal[2] = nan; },
+         nan, "collision group 1: triangle 0 normal: -?nan", "where a normal must be a number"},
+        {"a triangle's normal off unit length",
+         [&](StageBuilder& s) { tri(s).normal[0] = 0.6f; }, 0.6f,
+         "collision group 1: triangle 0 normal: a length of 1.166[0-9]*",
+         "where a normal must be of unit length"},
+        {"an edge normal at infinity", [&](StageBuilder& s) { tri(s).edge3_normal[0] = -inf; },
+         -inf, "collision group 1: triangle 0 edge normal: -inf",
+         "where a normal must be a number"},
+    };
+    for (const past_bound& c : table) {
+        SCOPED_TRACE(c.what);
+        StageBuilder b = test_support::stage_full();
+        c.apply(b);
+        const std::vector<u8> image = b.image();
+        u8 bytes[4];
+        std::memcpy(bytes, &c.bad, 4);
+        const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
+        ASSERT_NE(found, image.end());
+        ASSERT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+        EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
+                    std::string("STAGE001.lz: ") + c.message + " at offset " +
+                        std::to_string(found - image.begin()) + " " + c.tail);
+    }
+}
+
+// The bounds leave room: values at them load, and so do the triangles the
+// writer makes, whose normals are off unit length by rounding alone.
+TEST_F(StcoliTest, ValuesAtTheirBoundsLoad) {
+    StageBuilder b = test_support::stage_full();
+    b.start.pos[0] = STAGE_BOUND_POSITION;
+    b.fallout_height = -STAGE_BOUND_POSITION;
+    b.groups[1].anim[4] = {{0, -STAGE_BOUND_POSITION}, {STAGE_BOUND_TIME, 0}};
+    b.groups[1].anim[1][1] = {2, STAGE_BOUND_DEGREES, 2, -STAGE_BOUND_SLOPE, STAGE_BOUND_SLOPE};
+    b.groups[1].tris.push_back(coli_tri_build({-9999, 3, 1}, {9999, -7, 2}, {5, 9000, -9999}));
+    stagedef* d = load(b.image());
+    EXPECT_EQ(d->start->pos[0], STAGE_BOUND_POSITION);
+    EXPECT_EQ(*d->fallout_height, -STAGE_BOUND_POSITION);
+    EXPECT_EQ(d->groups[1].anim->rot[1].keys[1].value, STAGE_BOUND_DEGREES);
+}
+
 // A curve with a count but no address has no keys: the curve checks read
 // none, and the loader leaves the curve absent.
 TEST_F(StcoliTest, ACurveCountedWithoutAnAddressLoadsAsNoCurve) {
