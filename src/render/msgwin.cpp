@@ -344,8 +344,19 @@ void msgwin_origin(const msgwin* win, s32* ox, s32* oy) {
         rx = x - W / 2, ry = y - 12 * f32(win->lines);
         break;
     }
+    if (win->style[0] == MSGWIN_STYLE_BELOW_SPEAKER) ry = MSGWIN_LOW_BAND_BOTTOM - CELL * f32(win->lines + 1);
     *ox = s32(rx);
     *oy = s32(ry);
+}
+
+void msgwin_frame_rect(const msgwin* win, f32* x0, f32* y0, f32* x1, f32* y1) {
+    s32 ox, oy;
+    msgwin_origin(win, &ox, &oy);
+    const f32 border = (win->flags & MSGWIN_THIN) ? CELL / 2 : CELL;
+    *x0 = f32(ox) - border;
+    *y0 = f32(oy) - border;
+    *x1 = f32(ox) + win->width + border;
+    *y1 = f32(oy) + CELL * f32(win->lines) + border;
 }
 
 namespace {

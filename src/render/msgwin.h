@@ -32,6 +32,13 @@ enum : u32 {
     MSGWIN_FAST = 64, // reveal 4 characters a tick
 };
 
+// Style numbers (the first style byte) that place a window: a talk filmed
+// close on its speaker keeps its window in the picture's lower band, its
+// frame's bottom this far down, whatever height it was opened at, so the
+// speaker's head in the picture's middle stays clear of it.
+constexpr u8 MSGWIN_STYLE_BELOW_SPEAKER = 11;
+constexpr f32 MSGWIN_LOW_BAND_BOTTOM = 452.0f;
+
 struct msgwin;
 using msgwin_callback = void (*)(msgwin*);
 
@@ -79,5 +86,7 @@ void msgwin_draw_all();
 void msgwin_draw(s32 window, msgwin* win);
 void msgwin_clear_states();
 void msgwin_reset();
-// The top-left of the text block, by tail kind.
+// The top-left of the text block, by tail kind and placing style.
 void msgwin_origin(const msgwin* win, s32* x, s32* y);
+// The frame's rectangle on the screen once the window stands open.
+void msgwin_frame_rect(const msgwin* win, f32* x0, f32* y0, f32* x1, f32* y1);

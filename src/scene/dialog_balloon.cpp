@@ -372,10 +372,13 @@ bool dialog_balloon_read(const dialog_balloon* b) {
 }
 
 bool dialog_speaker_screen_pos(const ape* a, f32* x, f32* y, f32* z) {
+    return dialog_head_screen_pos(camera_pool[0], a, x, y, z);
+}
+
+bool dialog_head_screen_pos(const camera& cam, const ape* a, f32* x, f32* y, f32* z) {
     if (!a) return false;
     ape* c = const_cast<ape*>(a);
     const s32 kind = c->kind >= 0 && c->kind < 17 ? c->kind : 6;
-    const camera& cam = camera_pool[0];
     mtx_a_push();
     mtx_a_from_mtx(&cam.view);
     mtx_a_translate_v(&c->position);

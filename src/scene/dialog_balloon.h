@@ -14,6 +14,7 @@
 #include "platform/types.h"
 #include "scene/dialog_tbl.h"
 
+struct camera;
 struct ape;
 struct sprite;
 
@@ -136,6 +137,8 @@ u32 dialog_char_advance(const char* s, u32* bytes);
 // The speaker's head point on screen (layout units) and its view depth;
 // false without a speaker.
 bool dialog_speaker_screen_pos(const ape* a, f32* x, f32* y, f32* z);
+// The same through the camera given (the speaker's through camera 0).
+bool dialog_head_screen_pos(const camera& cam, const ape* a, f32* x, f32* y, f32* z);
 // p pulled into [l, r] x [t, b] along the line from the layout centre.
 void dialog_pull_into(f32* x, f32* y, f32 l, f32 t, f32 r, f32 b, const dialog_window_layout& L);
 
