@@ -164,6 +164,8 @@ const owned_hook owned[] = {
     BY_MODULE(info_services.practice_time_limit, "maingame"),
     BY_MODULE(ball_story_numbers_hook, "maingame"),
     BY_MODULE(ending_text_points_hook, "maingame"),
+    BY_MODULE(pause_scenario.busy, "maingame"),
+    BY_MODULE(pause_scenario.ready, "maingame"),
     BY_MODULE(name_entry_story.points, "maingame"),
     BY_MODULE(name_entry_story.stages, "maingame"),
     BY_MODULE(name_entry_story.play_time, "maingame"),
