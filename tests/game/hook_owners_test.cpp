@@ -382,6 +382,7 @@ const unowned_hook unowned[] = {
     {"ranking_trace_hook", "the program's --trace-records"},
     {"sound_trace_request_hook", "the program's --trace-sounds"},
     {"sound_trace_start_hook", "the program's --trace-sounds"},
+    {"emx_loop_trace_hook", "the program's --trace-sounds"},
     {"memcard_trace.step", "the program's --trace-card"},
     {"memcard_trace.end", "the program's --trace-card"},
     {"host_card_fault_hook", "fault injection of the card tests; the game never cuts its card work"},
