@@ -185,9 +185,9 @@ const std::vector<sound_group_desc>& sound_content_groups() {
 const std::vector<sound_group_desc>& sound_content_party_sets() {
     // The pause menu's cursor, opening, confirm and page sounds are 107-110
     // (baseball) and 146-149 (tennis); tennis's 109 loops under play; the
-    // rest are the match's calls: the
-    // count board's ball (5) and out (7) among them, and the spoken ones
-    // over the titles and results (tennis 103-108, baseball 19-20).
+    // rest are the match's calls: the count board's ball (5) and out (7)
+    // among them, and the spoken ones over the titles and results (tennis
+    // 103-108, baseball 19-20).
     static const std::vector<sound_group_desc> sets = {
         {-1,
          "bbl",
