@@ -687,9 +687,9 @@ TEST(PartyBtEndToEnd, TennisFromThePartyGamesSmokesOnTheCourt) {
 // and gives it back as it is left, so the last game's loop still starts
 // and the menu after it still sounds its effects.
 constexpr int GAME_PAIRS = 10;
-constexpr int PAIR_TICKS = 550;          // a race and a tennis match, menus between
+constexpr int PAIR_TICKS = 550; // a race and a tennis match, menus between
 constexpr int FIRST_RACE_A = after_demo(270);
-constexpr int TENNIS_AFTER_RACE = 230;   // the tennis match's menu press after the race's
+constexpr int TENNIS_AFTER_RACE = 230; // the tennis match's menu press after the race's
 constexpr int LAST_MENU_A = FIRST_RACE_A - 40 + GAME_PAIRS * PAIR_TICKS;
 
 std::string twenty_games_script() {
@@ -707,11 +707,12 @@ std::string twenty_games_script() {
         const int race = menu + 41; // linked the tick after the A
         s += e2e::press(unsigned(menu + 40), 0, "cross");
         // The race's pause: up wraps to Exit game.
-        s += e2e::press(unsigned(race + 30), 0, "start") + e2e::press(unsigned(race + 70), 0, "up") +
-             e2e::press(unsigned(race + 90), 0, "cross");
+        s += e2e::press(unsigned(race + 30), 0, "start") +
+             e2e::press(unsigned(race + 70), 0, "up") + e2e::press(unsigned(race + 90), 0, "cross");
         const int back = menu + TENNIS_AFTER_RACE, tennis = back + 41;
         s += e2e::press(unsigned(back), 0, "cross") + e2e::press(unsigned(back + 20), 0, "down") +
-             e2e::press(unsigned(back + 26), 0, "down") + e2e::press(unsigned(back + 40), 0, "cross");
+             e2e::press(unsigned(back + 26), 0, "down") +
+             e2e::press(unsigned(back + 40), 0, "cross");
         // Tennis's own pause: its third item is Exit game.
         s += e2e::press(unsigned(tennis + 100), 0, "start") +
              e2e::press(unsigned(tennis + 140), 0, "down") +
@@ -755,8 +756,7 @@ TEST(PartyGamesEndToEnd, TwentyGamesInOneRunGiveBackTheLoopsTheyTake) {
     EXPECT_EQ(r.output.find("every loop entry is in use"), std::string::npos) << r.output;
     // The menu's choice after the twentieth game is still heard: the
     // effect starts in the mix.
-    const std::string chosen =
-        "kovir: tick " + std::to_string(LAST_MENU_A) + " audio ";
+    const std::string chosen = "kovir: tick " + std::to_string(LAST_MENU_A) + " audio ";
     const size_t start = r.output.find(chosen);
     ASSERT_NE(start, std::string::npos) << r.output;
     EXPECT_NE(r.output.find("start label 110", start), std::string::npos) << r.output;

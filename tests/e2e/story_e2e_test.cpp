@@ -326,12 +326,11 @@ constexpr unsigned CARD_ROAD_END_TICK = CARD_A_TICK + 150;
 
 TEST(StoryEndToEnd, StartWhileTheSelectSavesOpensNoMenuAndOneAClosesOneScreen) {
     test_support::temp_dir dir;
-    const std::string pads = e2e::road::to_the_selection_menu_saving() +
-                             e2e::press(CARD_STORY_DOWN_TICK, 0, "down") +
-                             e2e::press(CARD_STORY_START_TICK, 0, "start") +
-                             e2e::press(CARD_PAUSE_TRY_TICK, 0, "start") +
-                             e2e::press(CARD_DOWN_TICK, 0, "down") +
-                             e2e::press(CARD_A_TICK, 0, "cross");
+    const std::string pads =
+        e2e::road::to_the_selection_menu_saving() + e2e::press(CARD_STORY_DOWN_TICK, 0, "down") +
+        e2e::press(CARD_STORY_START_TICK, 0, "start") +
+        e2e::press(CARD_PAUSE_TRY_TICK, 0, "start") + e2e::press(CARD_DOWN_TICK, 0, "down") +
+        e2e::press(CARD_A_TICK, 0, "cross");
     const std::string path = e2e::write_script(dir.path().string(), pads);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + (dir.path() / "cards").string() +

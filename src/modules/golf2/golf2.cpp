@@ -24,9 +24,16 @@ void golf_result(s32 player, u8* rec) {
 
 const char* const golf_names[6] = {"GOLF", "GOLF", "GOLF", "GOLF", "GOLF", game_text<"ゴルフ">};
 
-const party_standin_desc golf_desc = {
-    "GOLF",  MINI_GOLF_CATEGORY,  GOLF_RECORD, false, golf_result, nullptr, golf_names,
-    nullptr, RANK_KIND_GOLF_FIRST, 0};
+const party_standin_desc golf_desc = {"GOLF",
+                                      MINI_GOLF_CATEGORY,
+                                      GOLF_RECORD,
+                                      false,
+                                      golf_result,
+                                      nullptr,
+                                      golf_names,
+                                      nullptr,
+                                      RANK_KIND_GOLF_FIRST,
+                                      0};
 
 s32 golf2_prolog() {
     return party_standin_prolog(&golf_desc);
