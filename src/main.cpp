@@ -43,6 +43,7 @@
 #include "scene/scene_fx_director.h"
 #include "world/camera_record.h"
 #include "sound/bgm_ctrl.h"
+#include "sound/emx_client.h"
 #include "sound/sound_request.h"
 #include "sound/sound_tables_music.h"
 #include "stage/info.h"
@@ -203,6 +204,11 @@ void trace_sound_start(u64 audio, s32 label, s32 row, s32 effect, s32 volume) {
     std::printf("kovir: tick %u audio %llu start label %d row %d effect %d volume %d\n",
                 run_tick, static_cast<unsigned long long>(audio), label, row, effect,
                 volume);
+}
+
+void trace_sound_loop(bool taken, s32 slot, s32 number, s32 alive) {
+    std::printf("kovir: tick %u loop %s slot %d sound %d alive %d\n", run_tick,
+                taken ? "taken" : "given back", slot, number, alive);
 }
 
 // --trace-scene-fx: a line whenever the count of cut-scene effect records
@@ -822,8 +828,11 @@ int main(int argc, char** argv) {
     bool trace_sounds_on = false;
     app.add_flag("--trace-sounds", trace_sounds_on,
                  "print a line \"kovir: tick T sound LABEL variant V player P\" for every sound "
-                 "request by label and \"kovir: tick T audio F start label L row R effect E "
-                 "volume V\" for every effect started (F: the stereo frames mixed so far)");
+                 "request by label, \"kovir: tick T audio F start label L row R effect E "
+                 "volume V\" for every effect started (F: the stereo frames mixed so far) and "
+                 "\"kovir: tick T loop taken|given back slot G sound N alive A\" for every "
+                 "looping sound of the effect server started or given back (A: those alive "
+                 "after it)");
     bool trace_card_on = false;
     app.add_flag("--trace-card", trace_card_on,
                  "print a line \"kovir: tick T card phase P step S title A body B\" at each step "
@@ -1069,6 +1078,7 @@ int main(int argc, char** argv) {
     if (trace_sounds_on) {
         sound_trace_request_hook = trace_sound_request;
         sound_trace_start_hook = trace_sound_start;
+        emx_loop_trace_hook = trace_sound_loop;
     }
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());

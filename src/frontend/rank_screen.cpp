@@ -5,6 +5,7 @@
 #include "core/os/language.h"
 #include "core/pad/pad.h"
 #include "core/util/game_names.h"
+#include "core/util/game_text.h"
 #include "frontend/fe_sound.h"
 #include "frontend/name_entry_work.h"
 #include "frontend/preview.h"
@@ -330,7 +331,7 @@ const help_run help_alphabet[5][HELP_RUNS] = {
     {{"p/LEVER/", HELP_BUTTON}, {" CHOOSE YOUR ", HELP_WORDS}, {"NAME", HELP_NAME},
      {"  p/BUTTON_A/", HELP_BUTTON}, {" ENTER", HELP_WORDS}, {"", 0}},
     {{"p/LEVER/", HELP_BUTTON}, {" DEINEN ", HELP_WORDS}, {"NAMEN", HELP_NAME},
-     {" WAEHLEN", HELP_WORDS}, {"  p/BUTTON_A/", HELP_BUTTON}, {" EINGEBEN", HELP_WORDS}},
+     {game_text<" WÄHLEN">, HELP_WORDS}, {"  p/BUTTON_A/", HELP_BUTTON}, {" EINGEBEN", HELP_WORDS}},
     {{"p/LEVER/", HELP_BUTTON}, {" CHOISIS TON ", HELP_WORDS}, {"NOM", HELP_NAME},
      {"  p/BUTTON_A/", HELP_BUTTON}, {" VALIDER", HELP_WORDS}, {"", 0}},
     {{"p/LEVER/", HELP_BUTTON}, {" ELIGE TU ", HELP_WORDS}, {"NOMBRE", HELP_NAME},
@@ -623,7 +624,7 @@ const char* race_course_alphabet(s32 kind, s32 lang) {
 // The target's tables: kinds 15-17 the first version's 5, 10 and 15 rounds,
 // kinds 12-14 the second version's games of 3 rounds with 1 ball, 6 rounds
 // with 1 ball and 3 rounds with 5 balls.
-const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "MANCHES",
+const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "TOURS",
                                                                 "RONDAS", "ROUND"};
 const char* const target_balls_alphabet[2][ALPHABET_LANGUAGES] = {
     {"BALL", "BALL", "BALLE", "BOLA", "PALLA"},

@@ -53,6 +53,12 @@ s32 alphabet_punct(u8 c) {
         return 313;
     case '~':
         return 308;
+    case 0xC4:
+        return MARKUP_GLYPH_A_DOTS;
+    case 0xD6:
+        return MARKUP_GLYPH_O_DOTS;
+    case 0xDC:
+        return MARKUP_GLYPH_U_DOTS;
     default:
         return -1;
     }

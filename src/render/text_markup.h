@@ -15,6 +15,12 @@ constexpr u32 MARKUP_MODE_MASK = 0xFFFF;
 constexpr u32 MARKUP_BLINK = 1u << 16;
 constexpr u32 MARKUP_BUTTON = 1u << 17;
 
+// The alphabet's capitals with two dots (Latin-1 bytes 0xC4, 0xD6, 0xDC),
+// in the cells after Z.
+constexpr s32 MARKUP_GLYPH_A_DOTS = 226;
+constexpr s32 MARKUP_GLYPH_O_DOTS = 227;
+constexpr s32 MARKUP_GLYPH_U_DOTS = 228;
+
 // Returned by text_parse_code besides glyph numbers.
 constexpr s32 MARKUP_NO_GLYPH = -1; // the pen moves
 constexpr s32 MARKUP_CONSUMED = -2; // a code was read; nothing drawn

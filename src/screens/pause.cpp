@@ -24,6 +24,7 @@ pause_record pause_state = {0, 0, 0, 0, 0, 0, 0, 0, PAUSE_ACTION_NONE, 0, 0, 0, 
 void (*pause_story_exit_hook)(s32 how) = nullptr;
 bool (*pause_turned_away_hook)() = nullptr;
 pause_howto_client pause_howto;
+pause_scenario_checks pause_scenario;
 pause_front_call_hooks pause_front_calls;
 
 namespace {
@@ -114,6 +115,14 @@ bool goal_or_fall_out(s32 s) {
 
 bool roll(s32 s) {
     return s == 82 || s == 83;
+}
+
+// The story scenario while its module says the menu must wait.
+bool scenario_held(s32 s) {
+    if (s != SMD_GAME_SCENARIO_MAIN) return false;
+    const bool busy = pause_scenario.busy && pause_scenario.busy() != 0;
+    const bool unready = pause_scenario.ready && pause_scenario.ready() == 0;
+    return busy || unready;
 }
 
 s32 menu_kind() {
@@ -306,11 +315,12 @@ bool pause_allowed() {
     const bool card_busy = memcard_is_busy();
     const bool option_mode = (mode.flag & M_MODE_OPTION_MODE) != 0;
     const s32 s = sub_mode;
-    if (no_pause_sub_mode(s) || (goal_or_fall_out(s) && card_busy) || (roll(s) && !option_mode))
+    if (no_pause_sub_mode(s) || (goal_or_fall_out(s) && card_busy) || (roll(s) && !option_mode) ||
+        scenario_held(s))
         return false;
     const s32 r = sub_mode_request;
-    if (r != SMD_REQUEST_NONE &&
-        (no_pause_request(r) || (goal_or_fall_out(r) && card_busy) || (roll(r) && !option_mode)))
+    if (r != SMD_REQUEST_NONE && (no_pause_request(r) || (goal_or_fall_out(r) && card_busy) ||
+                                  (roll(r) && !option_mode) || scenario_held(r)))
         return false;
     return !commend_active();
 }

@@ -74,6 +74,14 @@ const char* pause_item_text(s32 kind, bool replay, s32 item, s32 language);
 // takes up the progress the card keeps) and leaves for the selection, so
 // nothing is left for it to do.
 extern void (*pause_story_exit_hook)(s32 how);
+// The main-game module's two answers for its story scenario (sub-mode 87):
+// the menu stays shut while the first answers non-zero or the second
+// answers zero. Empty while no module answers: nothing holds the menu then.
+struct pause_scenario_checks {
+    s32 (*busy)() = nullptr;  // non-zero: the scenario has work the menu must not cover
+    s32 (*ready)() = nullptr; // zero: the scenario's screen is not up to be paused
+};
+extern pause_scenario_checks pause_scenario;
 struct pause_howto_client {
     void (*create)() = nullptr;
     void (*step)(u8* status, sprite* s) = nullptr;

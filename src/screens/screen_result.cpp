@@ -265,7 +265,11 @@ void save_draw(sprite* s, bool ultimate) {
     text_set_font(FONT_ASC_24x24);
     text_set_char_spacing(4);
     text_set_flags(TEXT_PROPORTIONAL);
-    const f32 wf = ultimate ? 480.0f : std::max(320.0f, 32.0f + text_height(question));
+    // The measure leaves out the gaps between the characters, which the
+    // drawn line takes: a long question (the Japanese one) would stand out
+    // of a panel made to its bare glyphs.
+    const f32 gaps = text.char_spacing * f32(std::max(text_max_line_chars(question) - 1, 0));
+    const f32 wf = ultimate ? 480.0f : std::max(320.0f, 32.0f + text_height(question) + gaps);
     const f32 bw = f32(bitmap_width(PANEL_BITMAP)), bh = f32(bitmap_height(PANEL_BITMAP));
     if (bw > 0 && bh > 0) {
         // A dark backing first: the window stands over a scene still drawn

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+void (*emx_loop_trace_hook)(bool taken, s32 group, s32 number, s32 alive) = nullptr;
+
 namespace {
 
 const char FILE_NAME[] = "EzMidiX.cpp";
@@ -133,9 +135,16 @@ emx_loop_entry* loop_of(UtilPoolNode* node) {
     return static_cast<emx_loop_entry*>(node->data);
 }
 
+void loop_trace(bool taken, u32 id) {
+    if (emx_loop_trace_hook)
+        emx_loop_trace_hook(taken, s32(group_of(id)), s32(id & 0xFFFF), s32(emx.loop_busy.Count()));
+}
+
 void loop_give(UtilPoolNode* node) {
+    const u32 id = loop_of(node)->id;
     emx.loop_free.PushBack(node->data);
     emx.loop_busy.Remove(node, true);
+    loop_trace(false, id);
 }
 
 // Loop entries of the group (all groups when group < 0) given back.
@@ -394,6 +403,7 @@ s32 emxPlaySe(s32 group, s32 number, s32 volume, s32 looping) {
         e->serial = serial;
         e->id = id;
         emx.loop_busy.PushBack(e);
+        loop_trace(true, id);
     }
     emxQueueVolume(s32(id), volume);
     return s32(id);

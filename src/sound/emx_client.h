@@ -83,6 +83,11 @@ void emxStopAll();
 void emxFlushRequests();
 s32 emxIsOwnId(s32 id);
 
+// Told of every looping sound taken (taken true) or given back, with its
+// group, its number in the group and the looping sounds alive after it:
+// the program's --trace-sounds.
+extern void (*emx_loop_trace_hook)(bool taken, s32 group, s32 number, s32 alive);
+
 // Tests and checks.
 s32 emx_group_count();
 s32 emx_stack_depth();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -678,6 +679,87 @@ TEST(PartyBtEndToEnd, TennisFromThePartyGamesSmokesOnTheCourt) {
     EXPECT_GT(during.first, before.first + 5000);
     EXPECT_GT(risen.first, 3000);
     EXPECT_LT(risen.second, during.second - 30);
+}
+
+// Twenty games in one run, race and tennis in turn from PARTY GAMES, each
+// left by its pause menu's Exit game soon after it began: each takes its
+// looping sound as its play starts (the racers' roll, the crowd's murmur)
+// and gives it back as it is left, so the last game's loop still starts
+// and the menu after it still sounds its effects.
+constexpr int GAME_PAIRS = 10;
+constexpr int PAIR_TICKS = 550; // a race and a tennis match, menus between
+constexpr int FIRST_RACE_A = after_demo(270);
+constexpr int TENNIS_AFTER_RACE = 230; // the tennis match's menu press after the race's
+constexpr int LAST_MENU_A = FIRST_RACE_A - 40 + GAME_PAIRS * PAIR_TICKS;
+
+std::string twenty_games_script() {
+    std::string s = e2e::road::to_the_selection_menu();
+    for (int i = 0; i < 3; ++i)
+        s += e2e::press(unsigned(after_demo(214 + 4 * i)), 0, "down");
+    s += e2e::press(unsigned(after_demo(230)), 0, "cross"); // PARTY GAMES
+    for (int p = 0; p < GAME_PAIRS; ++p) {
+        const int menu = FIRST_RACE_A - 40 + p * PAIR_TICKS;
+        // Back on the menu after a game, its cursor on PARTY GAMES and the
+        // list's on tennis: A, then up twice to the race.
+        if (p > 0)
+            s += e2e::press(unsigned(menu), 0, "cross") + e2e::press(unsigned(menu + 20), 0, "up") +
+                 e2e::press(unsigned(menu + 26), 0, "up");
+        const int race = menu + 41; // linked the tick after the A
+        s += e2e::press(unsigned(menu + 40), 0, "cross");
+        // The race's pause: up wraps to Exit game.
+        s += e2e::press(unsigned(race + 30), 0, "start") +
+             e2e::press(unsigned(race + 70), 0, "up") + e2e::press(unsigned(race + 90), 0, "cross");
+        const int back = menu + TENNIS_AFTER_RACE, tennis = back + 41;
+        s += e2e::press(unsigned(back), 0, "cross") + e2e::press(unsigned(back + 20), 0, "down") +
+             e2e::press(unsigned(back + 26), 0, "down") +
+             e2e::press(unsigned(back + 40), 0, "cross");
+        // Tennis's own pause: its third item is Exit game.
+        s += e2e::press(unsigned(tennis + 100), 0, "start") +
+             e2e::press(unsigned(tennis + 140), 0, "down") +
+             e2e::press(unsigned(tennis + 160), 0, "down") +
+             e2e::press(unsigned(tennis + 180), 0, "cross");
+    }
+    return s + e2e::press(unsigned(LAST_MENU_A), 0, "cross");
+}
+
+TEST(PartyGamesEndToEnd, TwentyGamesInOneRunGiveBackTheLoopsTheyTake) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), twenty_games_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-sounds "
+        "--frames " +
+        std::to_string(e2e::road::frame_of(unsigned(LAST_MENU_A + 20))) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::vector<std::string> games;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == "SMD_MINI_RACE2_INIT" || c.sub_mode == "SMD_MINI_TENNIS_INIT")
+            games.push_back(c.sub_mode);
+    std::vector<std::string> expect;
+    for (int p = 0; p < GAME_PAIRS; ++p)
+        expect.insert(expect.end(), {"SMD_MINI_RACE2_INIT", "SMD_MINI_TENNIS_INIT"});
+    ASSERT_EQ(games, expect) << r.output;
+    // Every game takes one loop and gives it back before the next: never
+    // more than one alive, none alive at the end, none refused.
+    int taken = 0, given = 0, last_alive = -1, most_alive = 0;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" alive ");
+        if (line.find(" loop ") == std::string::npos || at == std::string::npos) continue;
+        last_alive = std::stoi(line.substr(at + 7));
+        most_alive = std::max(most_alive, last_alive);
+        (line.find(" loop taken ") != std::string::npos ? taken : given) += 1;
+    }
+    EXPECT_EQ(taken, 2 * GAME_PAIRS) << r.output;
+    EXPECT_EQ(given, 2 * GAME_PAIRS) << r.output;
+    EXPECT_EQ(most_alive, 1) << r.output;
+    EXPECT_EQ(last_alive, 0) << r.output;
+    EXPECT_EQ(r.output.find("every loop entry is in use"), std::string::npos) << r.output;
+    // The menu's choice after the twentieth game is still heard: the
+    // effect starts in the mix.
+    const std::string chosen = "kovir: tick " + std::to_string(LAST_MENU_A) + " audio ";
+    const size_t start = r.output.find(chosen);
+    ASSERT_NE(start, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("start label 110", start), std::string::npos) << r.output;
 }
 
 } // namespace

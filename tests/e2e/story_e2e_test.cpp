@@ -309,6 +309,56 @@ TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSel
                             "story_select_world_1_one_cleared");
 }
 
+// A fresh story on a fresh card: the world select saves the story's start
+// as it comes up after the opening scene. Start pressed while the card works
+// opens no pause menu over the card's screens ("Now saving", then "Save
+// Successful / Please press A"), Down moves nothing, and the one A closes
+// the card's message alone: no menu item runs, no second save starts, and
+// the select stays up.
+constexpr unsigned CARD_STORY_DOWN_TICK = 526;
+constexpr unsigned CARD_STORY_START_TICK = 530;
+constexpr unsigned CARD_SELECT_TICK = 905; // the select after the opening scene
+constexpr unsigned CARD_SAVED_TICK = 1003; // "Save Successful / Please press A"
+constexpr unsigned CARD_PAUSE_TRY_TICK = CARD_SELECT_TICK + 25;
+constexpr unsigned CARD_DOWN_TICK = CARD_SAVED_TICK + 7;
+constexpr unsigned CARD_A_TICK = CARD_SAVED_TICK + 17;
+constexpr unsigned CARD_ROAD_END_TICK = CARD_A_TICK + 150;
+
+TEST(StoryEndToEnd, StartWhileTheSelectSavesOpensNoMenuAndOneAClosesOneScreen) {
+    test_support::temp_dir dir;
+    const std::string pads =
+        e2e::road::to_the_selection_menu_saving() + e2e::press(CARD_STORY_DOWN_TICK, 0, "down") +
+        e2e::press(CARD_STORY_START_TICK, 0, "start") +
+        e2e::press(CARD_PAUSE_TRY_TICK, 0, "start") + e2e::press(CARD_DOWN_TICK, 0, "down") +
+        e2e::press(CARD_A_TICK, 0, "cross");
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + (dir.path() / "cards").string() +
+        " --trace-modes --trace-card --trace-sounds --frames " +
+        std::to_string(e2e::road::frame_of(CARD_ROAD_END_TICK)) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<unsigned> select =
+        e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_SCENARIO_MAIN");
+    ASSERT_EQ(select, std::vector<unsigned>{CARD_SELECT_TICK}) << r.output;
+    ASSERT_NE(r.output.find("kovir: tick " + std::to_string(CARD_SAVED_TICK) +
+                            " card phase 0 step 8 title 111"),
+              std::string::npos)
+        << "the save's \"saved\" message is not up when the road expects it\n"
+        << r.output;
+    // Sound 112 is the pause menu's opening, 110 a choice made, 111 a cursor
+    // moved: none of them from the Start on.
+    for (int label : e2e::sounds_between(r.output, CARD_PAUSE_TRY_TICK, CARD_ROAD_END_TICK))
+        EXPECT_TRUE(label != 112 && label != 110 && label != 111) << "sound " << label << "\n"
+                                                                  << r.output;
+    // One card job after the scene, ended by the A; none after it.
+    const size_t scene_end = r.output.find("kovir: tick " + std::to_string(CARD_SELECT_TICK));
+    const size_t job_end = r.output.find(" card end ", scene_end);
+    ASSERT_NE(job_end, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(" card phase ", job_end), std::string::npos)
+        << "a card job after the save\n"
+        << r.output;
+}
+
 // The first line holding `what` whose audio position comes after `after`.
 bool audio_of_after(const std::string& output, const std::string& what, size_t after, size_t* at) {
     std::istringstream in(output);

@@ -9,6 +9,7 @@
 #include "frontend/preview.h"
 #include "frontend/rank_record.h"
 #include "frontend/rank_screen.h"
+#include "frontend/ranking_party_board.h"
 #include "gct/gct_writer.h"
 #include "render/sprite.h"
 #include "render/twod_fixture.h"
@@ -245,6 +246,28 @@ TEST_F(RankPage, EveryPageNamesWhatItHolds) {
             rank_screen_pages[kind].opener(kind, 0);
             const std::string heading = label_in(255, 255, 0) + "|" + label_in(239, 154, 0);
             EXPECT_TRUE(seen.insert(heading).second) << heading;
+        }
+    }
+}
+
+// The target's first-version pages count their rounds with the word their
+// boards use: "-5 TOURS-" where the French board says "Cible 1 -5 Tours-".
+TEST_F(RankPage, TheTargetPagesCountRoundsAsTheirBoardsDo) {
+    // Rank kinds 15-17 hold the boards' categories 24-26 (5, 10, 15 rounds).
+    for (s32 lang = 0; lang < 5; ++lang) {
+        SCOPED_TRACE(lang);
+        language_index = lang;
+        for (s32 kind = 15; kind <= 17; ++kind) {
+            SCOPED_TRACE(kind);
+            sprite_kill_all();
+            ranking_page_target(kind, 0);
+            std::string subtitle = label_in(239, 154, 0);
+            ASSERT_EQ(subtitle.rfind("a/-", 0), 0u) << subtitle;
+            subtitle = subtitle.substr(3, subtitle.size() - 4); // "5 TOURS"
+            char board[96];
+            game_name_plain_caps(ranking_party_title(24 + kind - 15, lang), board, sizeof board);
+            EXPECT_NE(std::string(board).find(subtitle), std::string::npos)
+                << subtitle << " | " << board;
         }
     }
 }

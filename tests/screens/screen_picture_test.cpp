@@ -2,6 +2,9 @@
 // fonts after the ticks that bring each screen to a telling moment, with a
 // few checks that its parts sit where they belong.
 #include "screen_picture.h"
+#include "core/os/language.h"
+#include "core/util/game_text.h"
+#include "render/text_markup.h"
 #include "screens/banner.h"
 #include "screens/disp_nml.h"
 #include "screens/screen_bonus.h"
@@ -346,6 +349,106 @@ TEST_F(ScreenPictureTest, TheLegalLineShowsItsWholeTextInsideTheScreen) {
     EXPECT_GT(count(img, 480, 455, 488, 480, lit), 0);  // the "2"
     EXPECT_GT(count(img, 616, 455, 624, 480, lit), 0);  // the "T"
     EXPECT_EQ(count(img, 625, 440, 640, 480, lit), 0);  // nothing cut at the edge
+}
+
+// Pictures of marks and windows measured by their lit boxes.
+class ScreenMarks : public ScreenPictureTest {
+  protected:
+    // The lit box of a part of a picture (screen units in, picture pixels
+    // out) whose pixels pass a test.
+    template <class F>
+    static lit_box lit_in(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
+        lit_box b;
+        for (u32 y = line_of(y0); y < line_of(y1); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x)
+                if (lit_at(img, x, y, test)) {
+                    b.x0 = std::min(b.x0, s32(x));
+                    b.y0 = std::min(b.y0, s32(y));
+                    b.x1 = std::max(b.x1, s32(x));
+                    b.y1 = std::max(b.y1, s32(y));
+                }
+        return b;
+    }
+    template <class F> static bool lit_at(const gs_image& img, u32 x, u32 y, F test) {
+        const u32 c = rgb(img, x, y);
+        return test(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
+    }
+};
+
+// Font 1's "," beside the title's picture is the title's own mark, a small
+// twinkle: it reaches out on every side of its middle, where a comma is a
+// short stroke at the foot of its cell.
+TEST_F(ScreenMarks, TheTitlesMarkIsATwinkleNotAComma) {
+    screen_title(1);
+    run(2);
+    const gs_image img = picture();
+    const lit_box mark =
+        lit_in(img, 520, 395, 560, 430, [](u32 r, u32 g, u32 b) { return r + g + b > 120; });
+    ASSERT_FALSE(mark.empty()) << "no mark beside the title";
+    EXPECT_GE(mark.x1 - mark.x0 + 1, 5) << mark;
+    EXPECT_GE(mark.y1 - mark.y0 + 1, 9) << mark;
+    // Its middle stands level with the cell's upper half, not at its foot.
+    EXPECT_LT((mark.y0 + mark.y1) / 2, s32(line_of(403 + 10))) << mark;
+}
+
+// The "Save?" window's question stands inside its panel in every language:
+// the panel takes the question's width as it is drawn, the gaps between its
+// characters included (the Japanese question is the widest).
+TEST_F(ScreenMarks, TheSaveQuestionStandsInsideItsPanelInEveryLanguage) {
+    const s32 saved_language = language_index;
+    for (s32 lang = 0; lang < 6; ++lang) {
+        SCOPED_TRACE(lang);
+        language_index = lang;
+        sprite_kill_all();
+        mode.cursor = 0;
+        screen_save_prompt();
+        run(20);
+        const gs_image img = picture();
+        const lit_box question = lit_in(img, 0, 200, 640, 234, [](u32 r, u32 g, u32 b) {
+            return r > 120 && g > 50 && b < 70 && r > g + 30;
+        });
+        // The panel alone lights the row below the choices.
+        const lit_box panel =
+            lit_in(img, 0, 288, 640, 290, [](u32 r, u32 g, u32 b) { return r + g + b > 24; });
+        ASSERT_FALSE(question.empty());
+        ASSERT_FALSE(panel.empty());
+        EXPECT_GE(question.x0, panel.x0) << question << " " << panel;
+        EXPECT_LE(question.x1, panel.x1) << question << " " << panel;
+    }
+    language_index = saved_language;
+}
+
+// The mark-up sheet's capitals with two dots (the German help line's
+// "WÄHLEN"): the marked capital stands on the plain one's line, as wide,
+// with its dots reaching above it.
+TEST_F(ScreenMarks, TheMarkupSheetDrawsCapitalsWithTwoDots) {
+    const struct {
+        const char* plain;
+        const char* marked;
+    } rows[] = {{"A", game_text<"Ä">}, {"O", game_text<"Ö">}, {"U", game_text<"Ü">}};
+    auto draw = [this](const char* s) {
+        return frame_2d([s] {
+            text_reset();
+            text_set_markup_font(FONT_JAP_24x24_2);
+            text_set_scale(3, 3);
+            text_set_color(0xFFFFFF);
+            text_set_pos(300, 100);
+            text_draw_string(s);
+        });
+    };
+    auto lit = [](u32 r, u32 g, u32 b) { return r + g + b > 300; };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.plain);
+        const gs_image plain_img = draw(row.plain);
+        const gs_image marked_img = draw(row.marked);
+        const lit_box plain = lit_in(plain_img, 0, 0, 640, 480, lit);
+        ASSERT_FALSE(plain.empty());
+        const lit_box marked = lit_in(marked_img, 0, 0, 640, 480, lit);
+        ASSERT_FALSE(marked.empty()) << "the marked capital draws nothing";
+        EXPECT_LT(marked.y0, plain.y0 - 4) << marked << " " << plain;
+        EXPECT_NEAR(marked.y1, plain.y1, 2) << marked << " " << plain;
+        EXPECT_NEAR(marked.x0 + marked.x1, plain.x0 + plain.x1, 8) << marked << " " << plain;
+    }
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "render/text.h"
 #include "render/bitmap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -156,9 +159,30 @@ art_canvas font_16x16() {
     return c;
 }
 
+// Font 1's "," is the title's own mark, not a comma: the title screen sets
+// it beside the title's picture. Ours is a small four-pointed twinkle: a
+// tall and a short arm through a bright middle, fading to their tips.
+void twinkle_in_cell(art_canvas& c, s32 cell_x, s32 cell_y) {
+    constexpr s32 MID_X = 3, MID_Y = 7;
+    constexpr f32 TALL = 7.0f, WIDE = 4.0f;
+    for (s32 y = 0; y < 16; ++y)
+        for (s32 x = 0; x < 8; ++x) {
+            c.put(cell_x + x, cell_y + y, 0);
+            const s32 dx = std::abs(x - MID_X), dy = std::abs(y - MID_Y);
+            f32 k = 0;
+            if (dx == 0) k = 1.0f - f32(dy) / TALL;
+            if (dy == 0) k = std::max(k, 1.0f - f32(dx) / WIDE);
+            if (dx + dy == 1) k = std::max(k, 0.8f);
+            if (dx == 1 && dy == 1) k = 0.35f;
+            if (k > 0) c.blend(cell_x + x, cell_y + y, WHITE, u32(std::sqrt(k) * 255.0f + 0.5f));
+        }
+}
+
 art_canvas font_8x16() {
     art_canvas c = sheet(8, 16, 16, 6, 32, 122, ART_MONO, 13, 16);
     draw_accents(c, accents_font1, std::size(accents_font1), ART_MONO);
+    const u32 g = u32(',') - 32;
+    twinkle_in_cell(c, s32(g % 16 * 8), s32(g / 16 * 16));
     return c;
 }
 

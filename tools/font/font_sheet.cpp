@@ -50,6 +50,10 @@ u32 japanese_character(s32 g) {
     if (g < 100) return kana_character(g, false);
     if (g < 200) return kana_character(g - 100, true);
     if (g >= 200 && g <= 225) return u32('A' + g - 200);
+    // The German capitals with their dots, in cells the capitals leave free.
+    if (g == MARKUP_GLYPH_A_DOTS) return 0xC4;
+    if (g == MARKUP_GLYPH_O_DOTS) return 0xD6;
+    if (g == MARKUP_GLYPH_U_DOTS) return 0xDC;
     if (g >= 240 && g <= 265) return u32('a' + g - 240);
     if (g >= 280 && g <= 289) return u32('0' + g - 280);
     if (g >= 355 && g <= 419) return kanji[g - 355];

@@ -184,9 +184,10 @@ const std::vector<sound_group_desc>& sound_content_groups() {
 
 const std::vector<sound_group_desc>& sound_content_party_sets() {
     // The pause menu's cursor, opening, confirm and page sounds are 107-110
-    // (baseball) and 146-149 (tennis); the rest are the match's calls: the
-    // count board's ball (5) and out (7) among them, and the spoken ones
-    // over the titles and results (tennis 103-108, baseball 19-20).
+    // (baseball) and 146-149 (tennis); tennis's 109 loops under play; the
+    // rest are the match's calls: the count board's ball (5) and out (7)
+    // among them, and the spoken ones over the titles and results (tennis
+    // 103-108, baseball 19-20).
     static const std::vector<sound_group_desc> sets = {
         {-1,
          "bbl",
@@ -216,6 +217,7 @@ const std::vector<sound_group_desc>& sound_content_party_sets() {
           {106, false, false, SOUND_CALL, 3},
           {107, false, false, SOUND_CALL, 4},
           {108, false, false, SOUND_CALL, 5},
+          {109, true, true, SOUND_ROLL, 450}, // the crowd's murmur under play
           {146, false, false, SOUND_TICK, 2000},
           {147, false, false, SOUND_BLIP, 990},
           {148, false, false, SOUND_BLIP, 1480},

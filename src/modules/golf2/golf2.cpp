@@ -25,9 +25,16 @@ void golf_result(s32 player, u8* rec) {
 
 const char* const golf_names[6] = {"GOLF", "GOLF", "GOLF", "GOLF", "GOLF", game_text<"ゴルフ">};
 
-const party_standin_desc golf_desc = {
-    "GOLF",  MINI_GOLF_CATEGORY,  GOLF_RECORD, false, golf_result, nullptr, golf_names,
-    nullptr, RANK_KIND_GOLF_FIRST};
+const party_standin_desc golf_desc = {"GOLF",
+                                      MINI_GOLF_CATEGORY,
+                                      GOLF_RECORD,
+                                      false,
+                                      golf_result,
+                                      nullptr,
+                                      golf_names,
+                                      nullptr,
+                                      RANK_KIND_GOLF_FIRST,
+                                      0};
 
 // The golf kind setting says which golf is played (0 mini golf): the pause
 // menu's how-to pages read it to show the mini golf's pages.

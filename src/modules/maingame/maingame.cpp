@@ -17,6 +17,7 @@
 #include "render/world_draw.h"
 #include "scene/ending_text.h"
 #include "screens/banner.h"
+#include "screens/pause.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 #include "world/ball_services.h"
@@ -78,6 +79,7 @@ s32 maingame_prolog() {
     world_draw_parts.game_lineup_draw = maingame_lineup_draw;
     ball_story_numbers_hook = maingame_story_numbers;
     ending_text_points_hook = maingame_story_ending_points;
+    pause_scenario = {story_select_card_busy, story_select_waits_for_choice};
     name_entry_story = {maingame_story_points, maingame_story_floors_cleared,
                         maingame_story_play_time};
     info_services.module_time_limit = maingame_time_limit;
@@ -101,6 +103,7 @@ void maingame_epilog() {
     world_draw_parts.game_lineup_draw = nullptr;
     ball_story_numbers_hook = nullptr;
     ending_text_points_hook = nullptr;
+    pause_scenario = {};
     name_entry_story = {};
     info_services.module_time_limit = nullptr;
     info_services.practice_time_limit = nullptr;

@@ -157,6 +157,14 @@ bool story_select_world_listed(s32 world) {
     return !story_world_locked(world) || story_stage_marked(world, -1);
 }
 
+s32 story_select_card_busy() {
+    return story_select.saving || memcard_is_busy() ? 1 : 0;
+}
+
+s32 story_select_waits_for_choice() {
+    return story_select.chosen ? 0 : 1;
+}
+
 void story_select_end() {
     story_select_sprite_kill();
     select_preview_shut();
@@ -209,10 +217,12 @@ void maingame_story_select_main() {
         // The card's own screens ("saved", a failure, a question) take the
         // presses that answer them; a choice made while the card works is
         // held until the save ends, and the list stays as it is meanwhile.
+        // Start is the pause menu's, which stays shut until the card is
+        // done: it chooses nothing here.
         if (memcard_save_waits_for_player()) return;
         if (select_pressed(PAD_BTN_B))
             story_select.waiting = select_WAITING_BACK;
-        else if (select_pressed(PAD_BTN_START | PAD_BTN_A))
+        else if (select_pressed(PAD_BTN_A))
             story_select.waiting = select_WAITING_PLAY;
         return;
     }

@@ -38,6 +38,12 @@ bool story_select_world_listed(s32 world);
 // Shuts the screen: its sprite and picture (the module's end does too).
 void story_select_end();
 
+// The select's answers to the pause menu: a card job runs (the menu
+// would open under the card's screens, and the press that answers them
+// would act on both), and the select still waits for its choice.
+s32 story_select_card_busy();
+s32 story_select_waits_for_choice();
+
 // The picture (maingame_story_select_draw.cpp).
 void story_select_sprite_create();
 void story_select_sprite_kill();

@@ -37,9 +37,12 @@ void race_lap(s32 player, u8* rec) {
     time_put(rec, 2600);
 }
 
-const party_standin_desc race_desc = {"RACE",     RACE_CATEGORY, RACE_RECORD,
-                                      true,       race_result,   race_lap,
-                                      race_names, race_finish,   RANK_KIND_RACE_FIRST};
+// The racers' roll under the play: the common set's rolling loop.
+constexpr u16 RACE_ROLL_LOOP = 1012;
+
+const party_standin_desc race_desc = {
+    "RACE",     RACE_CATEGORY, RACE_RECORD,          true,          race_result, race_lap,
+    race_names, race_finish,   RANK_KIND_RACE_FIRST, RACE_ROLL_LOOP};
 
 s32 race2_prolog() {
     return party_standin_prolog(&race_desc);

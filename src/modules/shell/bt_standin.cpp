@@ -107,6 +107,7 @@ void bt_run_start(const bt_standin_desc& d) {
 
 void bt_run_end() {
     const bt_standin_desc& d = *bt_run.desc;
+    bt_standin_match_end();
     d.release();
     bt_standin_seq_finish();
     // Nothing of the game outlives it: its menu, its window and their

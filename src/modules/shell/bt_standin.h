@@ -20,6 +20,7 @@ struct bt_standin_desc {
     u16 sounds[3];           // effect ids of the match: plain, panned, placed
     s8 face_order[5];        // the board's pictures in the order they light
     u8 doubles, tournament, tie_break;
+    u16 crowd_loop;          // a looping effect under play (the crowd), 0 none
 };
 
 // The whole game; returns when it is over.
@@ -40,6 +41,9 @@ bt_standin_status bt_standin_state();
 
 // The match's script (bt_standin_match.cpp): what play does at tick t.
 void bt_standin_match_tick(const bt_standin_desc& d, s32 t);
+// What the match still holds of the sound (its crowd's loop) given back,
+// however the match ends.
+void bt_standin_match_end();
 // The score boards and call-outs (bt_standin_seq.cpp): the game's sequence
 // started with its module queries set, the timeline's starts at match tick t
 // and the update (held while paused), and the end that frees everything.

@@ -16,6 +16,7 @@
 #include "party/bt_dotboard.h"
 #include "party/bt_effect.h"
 #include "party/bt_sound.h"
+#include "sound/MusyXEmuSe.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -110,7 +111,21 @@ void smoke(s32 t) {
     effect_create(&d);
 }
 
+// The crowd's murmur under play: a looping effect of the game's set, taken
+// as play starts and given back as it ends (or as the game is left).
+constexpr s32 CROWD_VOLUME = 160;
+s32 crowd = MXE_SE_NONE;
+
+void crowd_stop() {
+    if (crowd != MXE_SE_NONE) mxeStopSe(crowd);
+    crowd = MXE_SE_NONE;
+}
+
 void music(const bt_standin_desc& d, s32 t) {
+    if (t == 0 && d.crowd_loop) {
+        crowd_stop();
+        crowd = bt_snd_ops.start_se(d.crowd_loop, CROWD_VOLUME, 0, 0);
+    }
     if (t == 0) bt_snd_queue(0);
     // The second track follows when the first has played out.
     if (t == match_at(3.0f)) bt_snd_queue(1);
@@ -120,6 +135,7 @@ void music(const bt_standin_desc& d, s32 t) {
     // Play is over: its music fades out and the closing cards' tune follows
     // to the end, where it fades out in turn.
     if (t == match_at(22.0f)) {
+        crowd_stop();
         bt_snd_stop();
         bt_snd_queue(2);
     }
@@ -158,6 +174,10 @@ void bt_standin_match_tick(const bt_standin_desc& d, s32 t) {
         const s32 n = t / FACE_TICKS;
         bt_standin_dots_light(d.face_order[n % 5], s8(n % BT_DOT_COLOUR_TYPES));
     }
+}
+
+void bt_standin_match_end() {
+    crowd_stop();
 }
 
 void bt_standin_dots_age() {

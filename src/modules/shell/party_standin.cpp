@@ -18,6 +18,7 @@
 #include "render/sprite.h"
 #include "render/text.h"
 #include "screens/pause.h"
+#include "sound/MusyXEmuSe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -169,6 +170,15 @@ bool best_done(standin_record& s) {
     return left <= 0 && fade_get_type() != FADE_OUT;
 }
 
+// The play's loop, while the play runs.
+constexpr s32 PLAY_LOOP_VOLUME = 100;
+s32 play_loop = MXE_SE_NONE;
+
+void play_loop_stop() {
+    if (play_loop != MXE_SE_NONE) mxeStopSe(play_loop);
+    play_loop = MXE_SE_NONE;
+}
+
 void standin_main() {
     standin_record& s = standin;
     switch (s.state) {
@@ -183,6 +193,7 @@ void standin_main() {
         }
         if (debug_flags & DEBUG_FLAG_HOLD) break;
         if (--s.timer > 0) break;
+        play_loop_stop();
         results_enter();
         s.state = STANDIN_BOARD;
         break;
@@ -256,11 +267,14 @@ s32 party_standin_prolog(const party_standin_desc* desc) {
     // sprites running.
     if (event_get_state(EVENT_SPRITE) != STAT_NORMAL) event_init(EVENT_SPRITE);
     mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
+    play_loop_stop();
+    if (desc->play_loop) play_loop = mxeStartSeDefault(desc->play_loop, PLAY_LOOP_VOLUME, 0, 0);
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;
 }
 
 void party_standin_epilog() {
+    play_loop_stop();
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     // Nothing of the board outlives the game that showed it.
     sprite_kill(RANKING_SPRITE_ID);

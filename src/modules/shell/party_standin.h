@@ -25,6 +25,9 @@ struct party_standin_desc {
     // the board record holds from byte 8 (a time and its mark byte, or
     // golf's two values).
     s32 best_kind;
+    // A looping effect under the play (the racers' roll), 0 none: taken as
+    // the play starts, given back as it ends or the game is left.
+    u16 play_loop;
 };
 
 // The prolog and epilog of such a module.

@@ -22,6 +22,7 @@ const bt_standin_desc tennis_desc = {
     .doubles = 1,
     .tournament = 0,
     .tie_break = 1,
+    .crowd_loop = 109,
 };
 
 s32 tennis_prolog() {
