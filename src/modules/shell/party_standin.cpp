@@ -170,9 +170,12 @@ bool best_done(standin_record& s) {
     return left <= 0 && fade_get_type() != FADE_OUT;
 }
 
-// The play's loop, while the play runs.
+// The play's loop, while the play runs: taken on the play's first tick (the
+// prolog only links the game; nothing of its play sounds yet), given back as
+// the play ends or the game is left.
 constexpr s32 PLAY_LOOP_VOLUME = 100;
 s32 play_loop = MXE_SE_NONE;
+bool play_loop_taken = false;
 
 void play_loop_stop() {
     if (play_loop != MXE_SE_NONE) mxeStopSe(play_loop);
@@ -183,6 +186,11 @@ void standin_main() {
     standin_record& s = standin;
     switch (s.state) {
     case STANDIN_NAME:
+        if (!play_loop_taken) {
+            play_loop_taken = true;
+            if (s.desc->play_loop)
+                play_loop = mxeStartSeDefault(s.desc->play_loop, PLAY_LOOP_VOLUME, 0, 0);
+        }
         window_set_cursor(16, 12);
         window_print(s.desc->title);
         // The pause menu holds the play, its clocks with it; its Retry
@@ -268,13 +276,14 @@ s32 party_standin_prolog(const party_standin_desc* desc) {
     if (event_get_state(EVENT_SPRITE) != STAT_NORMAL) event_init(EVENT_SPRITE);
     mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
     play_loop_stop();
-    if (desc->play_loop) play_loop = mxeStartSeDefault(desc->play_loop, PLAY_LOOP_VOLUME, 0, 0);
+    play_loop_taken = false;
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;
 }
 
 void party_standin_epilog() {
     play_loop_stop();
+    play_loop_taken = false;
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     // Nothing of the board outlives the game that showed it.
     sprite_kill(RANKING_SPRITE_ID);
