@@ -27,6 +27,7 @@ const bt_standin_desc baseball_desc = {
     .doubles = 0,
     .tournament = 0,
     .tie_break = 0,
+    .crowd_loop = 0,
 };
 
 s32 baseball_prolog() {
