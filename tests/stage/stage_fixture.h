@@ -8,6 +8,7 @@
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -59,6 +60,19 @@ class stage_heap_test : public testing::Test {
     s32 heap_ = -1;
     std::vector<u8*> blocks_;
 };
+
+// Where a damaged float stands in a stage image: the fixture writes it once,
+// so its offset is the one the loader must name (a second copy would make the
+// named offset ambiguous, and fails the test here).
+inline size_t stage_offset_of(const std::vector<u8>& image, f32 value) {
+    u8 bytes[4];
+    std::memcpy(bytes, &value, 4);
+    const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
+    EXPECT_NE(found, image.end());
+    if (found == image.end()) return image.size();
+    EXPECT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+    return size_t(found - image.begin());
+}
 
 // A stage with one of everything the builder writes.
 inline StageBuilder stage_full() {

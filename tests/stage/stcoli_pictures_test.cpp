@@ -79,18 +79,15 @@ TEST_F(StcoliPicturesTest, APictureAtNoNumberOrAWorldAwayStopsTheLoadNamingIt) {
         StageBuilder b = test_support::stage_full();
         c.apply(b);
         const std::vector<u8> image = b.image();
-        u8 bytes[4];
-        std::memcpy(bytes, &c.bad, 4);
-        const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
-        ASSERT_NE(found, image.end());
-        ASSERT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+        const size_t at = test_support::stage_offset_of(image, c.bad);
+        ASSERT_LT(at, image.size());
         if (c.message.empty()) {
             EXPECT_NE(relocate(image), nullptr);
             continue;
         }
         EXPECT_EXIT(relocate(image), testing::ExitedWithCode(1),
                     "STAGE001.lz: " + c.message + " at offset " +
-                        std::to_string(found - image.begin()) + c.after);
+                        std::to_string(at) + c.after);
     }
 }
 

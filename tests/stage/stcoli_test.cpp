@@ -285,14 +285,11 @@ TEST_F(StcoliTest, AFloatTheAnimationsReadThatIsNoNumberStopsNamingItsOffset) {
         StageBuilder b = test_support::stage_full();
         c.apply(b);
         const std::vector<u8> image = b.image();
-        u8 bytes[4];
-        std::memcpy(bytes, &c.bad, 4);
-        const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
-        ASSERT_NE(found, image.end());
-        ASSERT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+        const size_t at = test_support::stage_offset_of(image, c.bad);
+        ASSERT_LT(at, image.size());
         EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
                     std::string("STAGE001.lz: ") + c.message + " at offset " +
-                        std::to_string(found - image.begin()) + " where " + c.kind +
+                        std::to_string(at) + " where " + c.kind +
                         " must be a number");
     }
 }
@@ -383,14 +380,11 @@ TEST_F(StcoliTest, AValueNoFloorCanHoldStopsNamingItsOffset) {
         StageBuilder b = test_support::stage_full();
         c.apply(b);
         const std::vector<u8> image = b.image();
-        u8 bytes[4];
-        std::memcpy(bytes, &c.bad, 4);
-        const auto found = std::search(image.begin(), image.end(), bytes, bytes + 4);
-        ASSERT_NE(found, image.end());
-        ASSERT_EQ(std::search(found + 1, image.end(), bytes, bytes + 4), image.end());
+        const size_t at = test_support::stage_offset_of(image, c.bad);
+        ASSERT_LT(at, image.size());
         EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
                     std::string("STAGE001.lz: ") + c.message + " at offset " +
-                        std::to_string(found - image.begin()) + " " + c.tail);
+                        std::to_string(at) + " " + c.tail);
     }
 }
 
