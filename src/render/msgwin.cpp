@@ -349,16 +349,6 @@ void msgwin_origin(const msgwin* win, s32* ox, s32* oy) {
     *oy = s32(ry);
 }
 
-void msgwin_frame_rect(const msgwin* win, f32* x0, f32* y0, f32* x1, f32* y1) {
-    s32 ox, oy;
-    msgwin_origin(win, &ox, &oy);
-    const f32 border = (win->flags & MSGWIN_THIN) ? CELL / 2 : CELL;
-    *x0 = f32(ox) - border;
-    *y0 = f32(oy) - border;
-    *x1 = f32(ox) + win->width + border;
-    *y1 = f32(oy) + CELL * f32(win->lines) + border;
-}
-
 namespace {
 
 // One frame piece (a character code of the frame font) at (x, y).

@@ -88,5 +88,3 @@ void msgwin_clear_states();
 void msgwin_reset();
 // The top-left of the text block, by tail kind and placing style.
 void msgwin_origin(const msgwin* win, s32* x, s32* y);
-// The frame's rectangle on the screen once the window stands open.
-void msgwin_frame_rect(const msgwin* win, f32* x0, f32* y0, f32* x1, f32* y1);

@@ -125,6 +125,19 @@ void check_heads(s32 k) {
     }
 }
 
+// The open window's frame on the screen: its text block (the origin, its
+// width, its lines of 24 units) and a full frame cell around it, the widest
+// border a window draws, so a thin frame is judged a little larger than it is.
+void talk_frame(const msgwin& w, f32* x0, f32* y0, f32* x1, f32* y1) {
+    constexpr f32 cell = 24.0f;
+    s32 ox, oy;
+    msgwin_origin(&w, &ox, &oy);
+    *x0 = f32(ox) - cell;
+    *y0 = f32(oy) - cell;
+    *x1 = f32(ox) + w.width + cell;
+    *y1 = f32(oy) + cell * f32(w.lines) + cell;
+}
+
 // Course B's talk: its window, once open, stands clear of the speaker's
 // head by a head's half size.
 void check_talk(s32 k) {
@@ -133,7 +146,7 @@ void check_talk(s32 k) {
     if (w.state < MSGWIN_OPEN || w.state >= MSGWIN_CLOSING) return;
     ++run.talk_frames[k];
     f32 x0, y0, x1, y1, x = 0.0f, y = 0.0f;
-    msgwin_frame_rect(&w, &x0, &y0, &x1, &y1);
+    talk_frame(w, &x0, &y0, &x1, &y1);
     if (!head_seen(0, &x, &y) || (x > x0 - HEAD_MARGIN && x < x1 + HEAD_MARGIN && y > y0 - HEAD_MARGIN &&
                                   y < y1 + HEAD_MARGIN))
         run.heads_covered.push_back({k, "the talk", mode.timer, x, y});
