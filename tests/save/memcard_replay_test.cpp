@@ -111,6 +111,9 @@ TEST_F(CardReplays, ListRoads) {
         {"no card, give up", 0, "12:A", "7:out", {7, 12, 15}, -120, false, 0, false},
         {"no card, retry, give up", 0, "12:X 12:A", "7:out", {7, 12, 7, 12, 15}, -120, false, 0, false},
         {"the last folder's listing fails", 3, "", "", {7, 8, 6}, -4, true, 1, false},
+        // Another card swapped in unformatted after a list that found a
+        // replay: none is listed, not the last list's count.
+        {"unformatted after a replay was listed", 1, "", "", {7, 1, 6}, 1, true, 0, true},
         {"card pulled during the hold", 0, "13:A", "6:out", {7, 8, 6, 13, 15}, -120, false, 0, true},
         {"the card refuses the listing", 0, "14:A", "7:e5", {7, 8, 0, 14, 15}, -120, false, 0, false},
     };
