@@ -50,12 +50,10 @@ void remove_blank(port_state& p) {
     p.blank_dir.clear();
 }
 
-struct blank_cards_at_exit {
-    ~blank_cards_at_exit() {
-        for (port_state& p : ports)
-            remove_blank(p);
-    }
-} blank_cards_at_exit_guard;
+void remove_blanks_at_exit() {
+    for (port_state& p : ports)
+        remove_blank(p);
+}
 
 struct open_file {
     bool used;
@@ -784,6 +782,8 @@ void mc_lib_insert_blank(s32 port) {
         return;
     }
     p.blank_dir = pattern;
+    static const bool removed_at_exit = (std::atexit(remove_blanks_at_exit), true);
+    (void)removed_at_exit;
     std::string why;
     const mc_store_mount_result got = mc_store_mount(p.store, pattern, true, &why);
     if (got != MC_STORE_MOUNTED || mc_store_unformat(p.store) != 0) {
