@@ -111,9 +111,6 @@ TEST_F(CardReplays, ListRoads) {
         {"no card, give up", 0, "12:A", "7:out", {7, 12, 15}, -120, false, 0, false},
         {"no card, retry, give up", 0, "12:X 12:A", "7:out", {7, 12, 7, 12, 15}, -120, false, 0, false},
         {"the last folder's listing fails", 3, "", "", {7, 8, 6}, -4, true, 1, false},
-        // Another card swapped in unformatted after a list that found a
-        // replay: none is listed, not the last list's count.
-        {"unformatted after a replay was listed", 1, "", "", {7, 1, 6}, 1, true, 0, true},
         {"card pulled during the hold", 0, "13:A", "6:out", {7, 8, 6, 13, 15}, -120, false, 0, true},
         {"the card refuses the listing", 0, "14:A", "7:e5", {7, 8, 0, 14, 15}, -120, false, 0, false},
     };
@@ -145,6 +142,28 @@ TEST_F(CardReplays, ListRoads) {
         EXPECT_EQ(mc_card_state.count2, road.records);
         EXPECT_EQ(title_shown(116), road.title_116);
     }
+}
+
+// A blank card swapped in after a list that found a replay lists none: the
+// count the menu reads is this list's, not the last card's.
+TEST_F(CardReplays, ABlankCardSwappedInAfterAListListsNoReplay) {
+    make_card(8192);
+    replay("00000001", REPLAY_KEY_A);
+    mount();
+    start_list(4);
+    ASSERT_GT(run(""), 0);
+    ASSERT_EQ(mc_card_state.count2, 1u);
+    mc_lib_insert_blank(0);
+    trace_steps.clear();
+    replay_titles.clear();
+    ended = {};
+    start_list(4);
+    ASSERT_GT(run(""), 0);
+    EXPECT_EQ(trace_steps, (std::vector<s32>{7, 1, 6})) << steps_text();
+    EXPECT_EQ(ended.result, 1);
+    EXPECT_TRUE(ended.has_result);
+    EXPECT_EQ(mc_card_state.count2, 0u);
+    EXPECT_TRUE(title_shown(116));
 }
 
 // Records stop at the caller's buffer.

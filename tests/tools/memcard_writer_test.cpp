@@ -275,6 +275,10 @@ TEST_F(CardWriter, TheCommandLinesUnlocksAreWhatTheGamesLoadFinds) {
         const s32 check =
             mc_file_check(data.data(), card_size, mc_file_table[MC_KIND_SYSTEM].version);
         EXPECT_EQ(check != 0, row.damaged);
+        // The records of this process are put back after: the writer's
+        // other tests gather what they compare from them.
+        sysdata_gather();
+        const std::vector<u8> records(sysdata, sysdata + SYSDATA_SIZE);
         std::memcpy(sysdata, data.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
         for (const sysdata_region_row& region : sysdata_regions)
             if (region.from_image) region.from_image();
@@ -283,9 +287,9 @@ TEST_F(CardWriter, TheCommandLinesUnlocksAreWhatTheGamesLoadFinds) {
             EXPECT_EQ(course_run_reached(COURSE_RUN_BEGINNER_EXTRA + c), row.extras_open[c]) << c;
         EXPECT_EQ(otakara_all_complete() != 0, row.all_bonuses);
         EXPECT_EQ(otakara_iron_open() != 0, (row.courses & OTAKARA_COURSE_ULTIMATE_OPEN) != 0);
-        otakara_init();
-        course_played_clear();
-        record_flags = 0;
+        std::memcpy(sysdata, records.data(), SYSDATA_SIZE);
+        for (const sysdata_region_row& region : sysdata_regions)
+            if (region.from_image) region.from_image();
         mc_lib_unmount_all();
     }
 }

@@ -197,6 +197,7 @@ TEST_F(CardLibrary, ABlankCardSwappedInIsItsOwnUnformattedCardAndLeavesNothingWh
     mc_lib_mount_root(root.path().string());
     EXPECT_EQ(info(), -1);
     ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(10, 4)), 0); // the save lands whole
 
     mc_lib_insert_blank(0);
     s32 type = 0;
