@@ -363,6 +363,15 @@ void card_in_or_out(bool in) {
         mc_lib_pull(0);
 }
 
+// A card line of the input script: the card pulled, put back, or a blank
+// card swapped in.
+void script_card_line(u8 card) {
+    if (card == PAD_SCRIPT_CARD_BLANK)
+        mc_lib_insert_blank(0);
+    else
+        card_in_or_out(card == PAD_SCRIPT_CARD_IN);
+}
+
 // The save the run owed the card was refused by the card folder.
 bool card_save_failed;
 
@@ -1061,7 +1070,7 @@ int main(int argc, char** argv) {
             mc_lib_mount_root(card_root);
     }
     mc_lib_set_background_commits(window || real_time);
-    pad_script_card_hook = card_in_or_out;
+    pad_script_card_hook = script_card_line;
     for (const std::string& words : dip_words)
         for (const std::string& word : host_list_items(words)) {
             u32 bit = 0;

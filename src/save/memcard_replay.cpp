@@ -331,6 +331,9 @@ void list_screens(mc_state* s) {
         mc_end_with_result(s);
         break;
     case 1:
+        // No replay can be on an unformatted card: the count the list ends
+        // with is none, whatever an earlier list on another card found.
+        s->count2 = 0;
         mc_messages(s, 116, MC_MSG_NONE);
         mc_goto(s, 6);
         break;

@@ -144,6 +144,28 @@ TEST_F(CardReplays, ListRoads) {
     }
 }
 
+// A blank card swapped in after a list that found a replay lists none: the
+// count the menu reads is this list's, not the last card's.
+TEST_F(CardReplays, ABlankCardSwappedInAfterAListListsNoReplay) {
+    make_card(8192);
+    replay("00000001", REPLAY_KEY_A);
+    mount();
+    start_list(4);
+    ASSERT_GT(run(""), 0);
+    ASSERT_EQ(mc_card_state.count2, 1u);
+    mc_lib_insert_blank(0);
+    trace_steps.clear();
+    replay_titles.clear();
+    ended = {};
+    start_list(4);
+    ASSERT_GT(run(""), 0);
+    EXPECT_EQ(trace_steps, (std::vector<s32>{7, 1, 6})) << steps_text();
+    EXPECT_EQ(ended.result, 1);
+    EXPECT_TRUE(ended.has_result);
+    EXPECT_EQ(mc_card_state.count2, 0u);
+    EXPECT_TRUE(title_shown(116));
+}
+
 // Records stop at the caller's buffer.
 TEST_F(CardReplays, TheListWritesNothingPastTheBuffer) {
     make_card(8192);

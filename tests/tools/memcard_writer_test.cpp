@@ -1,7 +1,9 @@
 // The card-folder writer: the saves it writes read back through the card
 // library as the game would judge them, and the folders a killed game leaves
 // are finished or dropped at the next start.
+#include "frontend/course_runs.h"
 #include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "memcard/memcard_story.h"
 #include "memcard/memcard_writer.h"
 #include "mkdisc/mkdisc.h"
@@ -240,6 +242,58 @@ TEST_F(CardWriter, TheCommandLinesNumbersAreDecimal) {
     }
 }
 
+// The unlocks it is asked for are what the game's load of the card puts in
+// force: the courses cleared with their extra runs open, the Ultimate course
+// open once all three are, every bonus won; and a damaged save fails the
+// check the game's load makes.
+TEST_F(CardWriter, TheCommandLinesUnlocksAreWhatTheGamesLoadFinds) {
+    const struct {
+        const char* args;
+        u8 courses;
+        bool extras_open[3];
+        bool all_bonuses, damaged;
+    } rows[] = {
+        {"--cleared advanced,expert", OTAKARA_COURSE_ADVANCED | OTAKARA_COURSE_EXPERT,
+         {false, true, true}, false, false},
+        {"--cleared expert,beginner,advanced",
+         OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED | OTAKARA_COURSE_EXPERT |
+             OTAKARA_COURSE_ULTIMATE_OPEN,
+         {true, true, true}, false, false},
+        {"--all-bonuses", 0, {false, false, false}, true, false},
+        {"--damaged --clusters 250", 0, {false, false, false}, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        fs::remove_all(root / "card0");
+        const tool_run run = memcard_tool(quoted(root.path()) + " " + row.args);
+        ASSERT_EQ(run.code, 0) << run.said;
+        mount();
+        const std::string dir = mc_file_table[MC_KIND_SYSTEM].dir;
+        const u32 card_size = mc_card_size(SYSDATA_SIZE);
+        const std::vector<u8> data = read(dir + "/" + dir, card_size);
+        ASSERT_EQ(data.size(), card_size);
+        const s32 check =
+            mc_file_check(data.data(), card_size, mc_file_table[MC_KIND_SYSTEM].version);
+        EXPECT_EQ(check != 0, row.damaged);
+        // The records of this process are put back after: the writer's
+        // other tests gather what they compare from them.
+        sysdata_gather();
+        const std::vector<u8> records(sysdata, sysdata + SYSDATA_SIZE);
+        std::memcpy(sysdata, data.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+        for (const sysdata_region_row& region : sysdata_regions)
+            if (region.from_image) region.from_image();
+        EXPECT_EQ(otakara->courses, row.courses);
+        for (s32 c = 0; c < 3; ++c)
+            EXPECT_EQ(course_run_reached(COURSE_RUN_BEGINNER_EXTRA + c), row.extras_open[c]) << c;
+        EXPECT_EQ(otakara_all_complete() != 0, row.all_bonuses);
+        EXPECT_EQ(otakara_iron_open() != 0, (row.courses & OTAKARA_COURSE_ULTIMATE_OPEN) != 0);
+        std::memcpy(sysdata, records.data(), SYSDATA_SIZE);
+        for (const sysdata_region_row& region : sysdata_regions)
+            if (region.from_image) region.from_image();
+        mc_lib_unmount_all();
+    }
+}
+
 // What it cannot do it refuses, saying why on one line that names what was
 // in the way (a name's control bytes shown as \xNN, never sent to the
 // terminal), and leaves the card folder without a card marker written:
@@ -260,6 +314,9 @@ TEST_F(CardWriter, TheCommandLineRefusesWhatItCannotWriteAndSaysWhy) {
         {"--ultimate-bananas 5 --points 9000", "", "--points excludes --ultimate-bananas"},
         {"--ultimate-bananas 5 --story 2", "", "--story excludes --ultimate-bananas"},
         {"--entries 1 --ultimate-bananas 5", "", "excludes"},
+        {"--cleared expert --ultimate-bananas 5", "", "excludes"},
+        {"--cleared master", "", "master is no course"},
+        {"--cleared beginner,,expert", "", "has an empty item"},
         {"--points 0x10", "", "0x10 is hexadecimal"},
         {"--points 100000", "", "not in range 0 to 99999"},
         {"", "ulimit -f 0;", "/card0/.kovir-card: File too large"},

@@ -50,6 +50,30 @@ int main(int argc, char** argv) {
     CLI::Option* points_option =
         app.add_option("--points", points, "the play points held (0-99999)")
             ->transform(host_number_option(0, 99999));
+    std::vector<std::string> cleared_words;
+    CLI::Option* cleared_list =
+        app.add_option("--cleared", cleared_words,
+                       "the courses cleared (beginner, advanced, expert), separated by commas, "
+                       "each with its extra run opened; the three open the Ultimate course")
+            ->type_name("COURSE[,COURSE...]")
+            ->check(host_list_option("names no course: give beginner, advanced or expert "
+                                     "separated by commas",
+                                     [](const std::string& word) -> std::string {
+                                         if (word == "beginner" || word == "advanced" ||
+                                             word == "expert")
+                                             return "";
+                                         return word + " is no course: give beginner, advanced "
+                                                       "or expert";
+                                     }));
+    bool all_bonuses = false;
+    CLI::Option* bonuses_flag =
+        app.add_flag("--all-bonuses", all_bonuses,
+                     "every bonus won: 99 extra apes, the twelve movies, both staff-roll games");
+    bool damaged = false;
+    CLI::Option* damaged_flag =
+        app.add_flag("--damaged", damaged,
+                     "the game's save written damaged: one byte of its data changed after its "
+                     "CRC, as a save cut off mid-write leaves it");
     int ultimate_bananas = -1;
     app.add_option("--ultimate-bananas", ultimate_bananas,
                    "instead of a story: the three courses cleared and an Ultimate run saved "
@@ -58,7 +82,10 @@ int main(int argc, char** argv) {
         ->transform(host_number_option(0, 99))
         ->excludes(story)
         ->excludes(entry_list)
-        ->excludes(points_option);
+        ->excludes(points_option)
+        ->excludes(cleared_list)
+        ->excludes(bonuses_flag)
+        ->excludes(damaged_flag);
     u32 clusters = 0;
     app.add_option("--clusters", clusters,
                    "the size of a card written new, in 1-KB clusters (a smaller card has less "
@@ -71,6 +98,9 @@ int main(int argc, char** argv) {
         ->excludes("--story")
         ->excludes("--entries")
         ->excludes("--points")
+        ->excludes("--cleared")
+        ->excludes("--all-bonuses")
+        ->excludes("--damaged")
         ->excludes("--ultimate-bananas");
     bool replace = false;
     app.add_flag("--replace", replace,
@@ -103,10 +133,16 @@ int main(int argc, char** argv) {
                 host_number_read(word, 0, 19, &entry);
                 entries.push_back(int(entry));
             }
-        request.saves =
-            ultimate_bananas >= 0
-                ? memcard_ultimate_saves(ultimate_bananas)
-                : std::vector<memcard_save>{memcard_story_save(worlds, entries, points)};
+        memcard_unlocks unlocks;
+        unlocks.all_bonuses = all_bonuses;
+        for (const std::string& words : cleared_words)
+            for (const std::string& word : host_list_items(words))
+                unlocks.courses_cleared.push_back(word == "beginner" ? 0 : word == "advanced" ? 1 : 2);
+        request.saves = ultimate_bananas >= 0
+                            ? memcard_ultimate_saves(ultimate_bananas)
+                            : std::vector<memcard_save>{
+                                  memcard_story_save(worlds, entries, points, unlocks)};
+        if (damaged) request.saves.front().damage = MEMCARD_BAD_CRC;
     }
     const std::string card = (std::filesystem::path(cards) / "card0").string();
     const std::string wrong = memcard_put_wrong(card, request);

@@ -1,5 +1,6 @@
 #include "memcard/memcard_story.h"
 
+#include "frontend/course_runs.h"
 #include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "frontend/records.h"
@@ -22,6 +23,7 @@ memcard_save memcard_system_save(const std::function<void()>& change) {
     story_progress_clear();
     otakara_init();
     settings_init();
+    record_flags = 0;
     change();
     sysdata_gather();
     memcard_save save;
@@ -31,11 +33,38 @@ memcard_save memcard_system_save(const std::function<void()>& change) {
     story_progress_clear();
     settings_init();
     otakara_init();
+    course_played_clear();
+    record_flags = 0;
     return save;
 }
 
-memcard_save memcard_story_save(int worlds_done, const std::vector<int>& entries, int points) {
+namespace {
+
+void win(const memcard_unlocks& unlocks) {
+    constexpr u8 course_bits[] = {OTAKARA_COURSE_BEGINNER, OTAKARA_COURSE_ADVANCED,
+                                  OTAKARA_COURSE_EXPERT};
+    for (int course : unlocks.courses_cleared) {
+        if (course < 0 || course > 2) continue;
+        otakara->courses |= course_bits[course];
+        const course_run_row& extra = course_runs[COURSE_RUN_BEGINNER_EXTRA + course];
+        course_mark_floor_played(extra.difficulty, 1, extra.flags);
+    }
+    const u8 all = OTAKARA_COURSE_BEGINNER | OTAKARA_COURSE_ADVANCED | OTAKARA_COURSE_EXPERT;
+    if ((otakara->courses & all) == all) otakara->courses |= OTAKARA_COURSE_ULTIMATE_OPEN;
+    if (unlocks.all_bonuses) {
+        otakara->extra_apes = OTAKARA_APES_MAX;
+        otakara->movies_owned = otakara->movies_open = u16((1u << OTAKARA_MOVIES) - 1);
+        record_flags |= RECORD_FLAG_ULTIMATE | RECORD_FLAG_ALL_CLEAR;
+        otakara->staff_roll_1 = otakara->staff_roll_2 = 1;
+    }
+}
+
+} // namespace
+
+memcard_save memcard_story_save(int worlds_done, const std::vector<int>& entries, int points,
+                                const memcard_unlocks& unlocks) {
     return memcard_system_save([&] {
+        win(unlocks);
         for (int w = 0; w < worlds_done && w < STORY_WORLDS; ++w)
             for (int e = 0; e < STORY_WORLD_ENTRIES; ++e) {
                 const int bit = w * STORY_WORLD_ENTRIES + e;

@@ -14,10 +14,20 @@
 // process are left as a booted game's.
 memcard_save memcard_system_save(const std::function<void()>& change);
 
+// What a player has won beside the story: the courses cleared (0 Beginner,
+// 1 Advanced, 2 Expert), each with its extra run opened as its clear opens
+// it, the three of them opening the Ultimate course; and every bonus (99
+// extra apes, the twelve movies owned, both staff-roll games won).
+struct memcard_unlocks {
+    std::vector<int> courses_cleared;
+    bool all_bonuses = false;
+};
+
 // The system save with worlds 0 to worlds_done - 1 complete, the listed
 // entries of world worlds_done cleared, and points play points held (what a
-// player has earned towards the options' shop).
-memcard_save memcard_story_save(int worlds_done, const std::vector<int>& entries, int points = 0);
+// player has earned towards the options' shop), with the unlocks won.
+memcard_save memcard_story_save(int worlds_done, const std::vector<int>& entries, int points = 0,
+                                const memcard_unlocks& unlocks = {});
 
 // The saves of a player who has cleared the three courses (the Ultimate
 // course open) with an Ultimate run saved as the game saves it after the

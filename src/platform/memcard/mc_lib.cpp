@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -34,8 +35,25 @@ struct port_state {
     s32 type = MC_TYPE_CARD;
     s32 error = 0;
     std::string cwd; // "" the root, else a folder of the root
+    // A blank card in the slot in place of the card of `dir`: its own
+    // temporary folder, which goes when the card is pulled.
+    std::string blank_dir;
 };
 port_state ports[PORTS];
+
+// A blank card lives only while it is in the slot: nobody is to find its
+// folder after the run, however the run ends.
+void remove_blank(port_state& p) {
+    if (p.blank_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(p.blank_dir, ec);
+    p.blank_dir.clear();
+}
+
+void remove_blanks_at_exit() {
+    for (port_state& p : ports)
+        remove_blank(p);
+}
 
 struct open_file {
     bool used;
@@ -698,6 +716,7 @@ void mc_lib_unmount_all() {
     finish_commit(true);
     for (s32 port = 0; port < PORTS; ++port) {
         mc_store_unmount(ports[port].store);
+        remove_blank(ports[port]);
         ports[port] = port_state{};
         told_line[port].clear();
         told_fixed[port].clear();
@@ -725,6 +744,7 @@ void mc_lib_pull(s32 port) {
     lose_files(port);
     mc_store_drop_staged(p.store);
     mc_store_unmount(p.store);
+    remove_blank(p);
 }
 
 void mc_lib_insert(s32 port) {
@@ -743,6 +763,39 @@ void mc_lib_insert(s32 port) {
         return;
     }
     p.in = true;
+    p.fresh = true;
+    p.changed = true;
+    p.cwd.clear();
+}
+
+void mc_lib_insert_blank(s32 port) {
+    if (port < 0 || port >= PORTS) return;
+    mc_lib_pull(port);
+    port_state& p = ports[port];
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "kovir-blank-card-XXXXXX");
+    if (ec) pattern = "/tmp/kovir-blank-card-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "kovir: cannot make a folder for a blank card (%s): %s; slot %d stays "
+                     "empty\n",
+                     ee_printable(pattern).c_str(), std::strerror(errno), port + 1);
+        return;
+    }
+    p.blank_dir = pattern;
+    static const bool removed_at_exit = (std::atexit(remove_blanks_at_exit), true);
+    (void)removed_at_exit;
+    std::string why;
+    const mc_store_mount_result got = mc_store_mount(p.store, pattern, true, &why);
+    if (got != MC_STORE_MOUNTED || mc_store_unformat(p.store) != 0) {
+        if (got == MC_STORE_MOUNTED) mc_store_unmount(p.store);
+        std::fprintf(stderr, "kovir: cannot make a blank card in %s%s%s; slot %d stays empty\n",
+                     ee_printable(pattern).c_str(), why.empty() ? "" : ": ",
+                     ee_printable(why).c_str(), port + 1);
+        remove_blank(p);
+        return;
+    }
+    p.in = true;
+    p.locked = p.damaged = false;
     p.fresh = true;
     p.changed = true;
     p.cwd.clear();

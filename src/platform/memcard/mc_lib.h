@@ -129,6 +129,12 @@ std::string mc_lib_hidden_why(s32 port, const std::string& path);
 // (read again from its folder; the next McGetInfo answers as after an insertion).
 void mc_lib_pull(s32 port);
 void mc_lib_insert(s32 port);
+// Puts a blank card, never formatted, in the slot in place of the card there
+// (pulled first), as a player swaps in a new card: it lives in a temporary
+// folder of its own, gone once it is pulled or the run ends, and the slot's
+// own card folder is not touched (mc_lib_insert, after a pull, puts that
+// card back).
+void mc_lib_insert_blank(s32 port);
 bool mc_lib_card_in(s32 port);
 // Whether the last call McSync handed over as failed on the card (no card,
 // another card, a full or refused card, the host's refusal) failed for want

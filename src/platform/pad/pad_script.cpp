@@ -138,7 +138,7 @@ std::string apply_word(std::string_view word, pad_source_state& st, words_given&
 
 } // namespace
 
-void (*pad_script_card_hook)(bool in) = nullptr;
+void (*pad_script_card_hook)(u8 card) = nullptr;
 
 namespace {
 
@@ -173,11 +173,13 @@ bool parse_line(std::string_view line, int line_no, const std::string& name, u32
     if (tick > 0xFFFFFFFFL) return fail("tick out of range");
 
     if (words[1] == "card") {
-        if (words.size() != 3 || (words[2] != "out" && words[2] != "in"))
-            return fail("a card line is '<tick> card out' or '<tick> card in'");
+        if (words.size() != 3 || (words[2] != "out" && words[2] != "in" && words[2] != "blank"))
+            return fail("a card line is '<tick> card out', '<tick> card in' or '<tick> card blank'");
         last_tick = static_cast<u32>(tick);
         out.lines.push_back({last_tick, 0, pad_source_state{},
-                             words[2] == "in" ? PAD_SCRIPT_CARD_IN : PAD_SCRIPT_CARD_OUT});
+                             words[2] == "in"      ? PAD_SCRIPT_CARD_IN
+                             : words[2] == "blank" ? PAD_SCRIPT_CARD_BLANK
+                                                   : PAD_SCRIPT_CARD_OUT});
         return true;
     }
     long pad = 0;
@@ -344,7 +346,7 @@ void pad_script_advance(pad_script_player& player, u32 tick) {
     while (player.next < lines.size() && lines[player.next].tick <= tick) {
         const pad_script_line& l = lines[player.next++];
         if (l.card != PAD_SCRIPT_CARD_NONE) {
-            if (pad_script_card_hook) pad_script_card_hook(l.card == PAD_SCRIPT_CARD_IN);
+            if (pad_script_card_hook) pad_script_card_hook(l.card);
             continue;
         }
         player.pads[l.pad] = l.state;

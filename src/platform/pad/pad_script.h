@@ -21,9 +21,12 @@
 //          unplug   no controller (alone on its line)
 //   A pad is unplugged until its first line.
 //
-//   <tick> card out|in
+//   <tick> card out|in|blank
 //
-//   pulls the memory card out of slot 1, or puts it back, at that tick.
+//   pulls the memory card out of slot 1, or puts it back, at that tick;
+//   blank puts a new card, never formatted, in its place (the card in the
+//   slot pulled first), and a later "card out" then "card in" brings the
+//   player's own card back.
 //
 //   # start the game, then roll forward for two seconds
 //   0    0
@@ -49,9 +52,10 @@ enum : u8 {
     PAD_SCRIPT_CARD_NONE = 0,
     PAD_SCRIPT_CARD_OUT = 1,
     PAD_SCRIPT_CARD_IN = 2,
+    PAD_SCRIPT_CARD_BLANK = 3,
 };
-// Runs a card line as the player passes it (in: true to put the card back).
-extern void (*pad_script_card_hook)(bool in);
+// Runs a card line as the player passes it (card: PAD_SCRIPT_CARD_*).
+extern void (*pad_script_card_hook)(u8 card);
 
 struct pad_script {
     std::string name;

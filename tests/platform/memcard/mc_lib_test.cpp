@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,62 @@ TEST_F(CardLibrary, CallsAnswerAsTheCardHoldsThem) {
         {"then", [&] { return info(); }, 0},
         {"the save survived", [&] { return s32(read_file(d + "/icon.sys").size()); }, 964},
     });
+}
+
+// A blank card swapped in answers as a new, unformatted card and takes a
+// format, while the player's own card folder stays as it was; pulled, it
+// leaves nothing behind, and the player's card goes back in whole.
+TEST_F(CardLibrary, ABlankCardSwappedInIsItsOwnUnformattedCardAndLeavesNothingWhenPulled) {
+    test_support::temp_dir temporary;
+    const char* had = std::getenv("TMPDIR");
+    const std::string kept = had ? had : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    mc_lib_mount_root(root.path().string());
+    EXPECT_EQ(info(), -1);
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(10, 4)), 0); // the save lands whole
+
+    mc_lib_insert_blank(0);
+    s32 type = 0;
+    run_table({
+        {"a call before the card information", [] { return make_dir("KOVIR-B"); },
+         MC_ERR_CHANGED},
+        {"card information of the blank card", [&] { return info(&type); }, -2},
+        {"a folder on the blank card", [] { return make_dir("KOVIR-B"); }, MC_ERR_UNFORMATTED},
+        {"its format", [] { return result_of(McFormat(0, 0)); }, 0},
+        {"a folder after the format", [] { return make_dir("KOVIR-B"); }, 0},
+        {"the player's save is not on it",
+         [] {
+             s32 n = 0;
+             list("/KOVIR-A", &n);
+             return n;
+         },
+         0},
+    });
+    EXPECT_EQ(type, MC_TYPE_CARD);
+    EXPECT_TRUE(fs::is_directory(card() + "/KOVIR-A"));
+    EXPECT_FALSE(fs::exists(card() + "/KOVIR-B"));
+    EXPECT_FALSE(fs::is_empty(temporary.path()));
+
+    mc_lib_pull(0);
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    mc_lib_insert(0);
+    EXPECT_EQ(info(), -1);
+    s32 n = 0;
+    list("/KOVIR-A", &n);
+    EXPECT_EQ(n, 1);
+    list("/KOVIR-B", &n);
+    EXPECT_EQ(n, 0);
+
+    // A blank card still in the slot goes with the cards.
+    mc_lib_insert_blank(0);
+    EXPECT_FALSE(fs::is_empty(temporary.path()));
+    mc_lib_unmount_all();
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    if (had)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 TEST_F(CardLibrary, AResultIsHandedOverOnceAndACallWhileOneWaitsIsRefused) {

@@ -101,7 +101,7 @@ TEST(PadScript, BadLinesNameTheLine) {
         {"0 0 model=analog start model=analog", "demo line 1: 'model' given twice"},
         {"0 0 cross unplug", "demo line 1: 'unplug' stands alone on its line"},
         {"0 0 model=joystick", "demo line 1: unknown model 'joystick' (pressure, analog or digital)"},
-        {"0 card", "demo line 1: a card line is '<tick> card out' or '<tick> card in'"},
+        {"0 card", "demo line 1: a card line is '<tick> card out', '<tick> card in' or '<tick> card blank'"},
         {"0 card pull", "demo line 1: a card line is"},
         // Bytes that are not text are shown escaped, the message one line.
         {"\xEF\xBB\xBF" "0 0"sv, "demo line 1: bad tick '\\xef\\xbb\\xbf0'"},
@@ -117,16 +117,16 @@ TEST(PadScript, BadLinesNameTheLine) {
     }
 }
 
-std::vector<bool> card_moves;
-void note_card(bool in) {
-    card_moves.push_back(in);
+std::vector<u8> card_moves;
+void note_card(u8 card) {
+    card_moves.push_back(card);
 }
 
-TEST(PadScript, CardLinesPullAndInsertAtTheirTicksAndLeaveThePadsAlone) {
+TEST(PadScript, CardLinesPullInsertAndSwapInABlankCardAtTheirTicksAndLeaveThePadsAlone) {
     pad_script script;
     std::string error;
-    ASSERT_TRUE(pad_script_parse("0 0 cross\n10 card out\n+5 card in\n20 0\n", "demo", script,
-                                 error))
+    ASSERT_TRUE(pad_script_parse("0 0 cross\n10 card out\n+5 card in\n20 0\n+3 card blank\n",
+                                 "demo", script, error))
         << error;
     card_moves.clear();
     pad_script_card_hook = note_card;
@@ -135,10 +135,14 @@ TEST(PadScript, CardLinesPullAndInsertAtTheirTicksAndLeaveThePadsAlone) {
     pad_script_advance(player, 9);
     EXPECT_TRUE(card_moves.empty());
     pad_script_advance(player, 14);
-    EXPECT_EQ(card_moves, std::vector<bool>{false});
+    EXPECT_EQ(card_moves, std::vector<u8>{PAD_SCRIPT_CARD_OUT});
     EXPECT_TRUE(player.pads[0].buttons & PAD_LIB_CROSS);
     pad_script_advance(player, 15);
-    EXPECT_EQ(card_moves, (std::vector<bool>{false, true}));
+    EXPECT_EQ(card_moves, (std::vector<u8>{PAD_SCRIPT_CARD_OUT, PAD_SCRIPT_CARD_IN}));
+    pad_script_advance(player, 23);
+    EXPECT_EQ(card_moves,
+              (std::vector<u8>{PAD_SCRIPT_CARD_OUT, PAD_SCRIPT_CARD_IN, PAD_SCRIPT_CARD_BLANK}));
+    EXPECT_FALSE(player.pads[0].buttons & PAD_LIB_CROSS);
     pad_script_card_hook = nullptr;
 }
 
