@@ -110,6 +110,7 @@ TEST_F(ModelKindsDraw, AMultiMatrixBarBendsWhereItsSecondMatrixTurnsIt) {
         const f32 k = (63.75f + 192.0f * c) / 255.0f;
         EXPECT_NEAR(got[1], 200 * k, 2);
         EXPECT_NEAR(got[2], 255 * k, 2);
+        if (degrees > 0) check_half_frame_golden(img, "multi_matrix_bent_60");
     }
 }
 
@@ -162,6 +163,7 @@ TEST_F(ModelKindsDraw, TheMetalCylinderMirrorsWhatItsFacesFaceAsTheViewTurns) {
         // (0, -s, c), at mid height.
         tops[i] = expect_mirror(img, 0, h * c, -5 + h * s, 0.5f - 0.5f * c, "top");
         fronts[i] = expect_mirror(img, 0, -r * s, -5 + r * c, 0.5f + 0.5f * s, "front");
+        check_half_frame_golden(img, i == 0 ? "mirror_cylinder_20" : "mirror_cylinder_50");
     }
     // Both faces show other colours from the other view.
     EXPECT_GT(std::abs(tops[0][0] - tops[1][0]), 30);
