@@ -238,10 +238,14 @@ void gma_target(const u8* data, size_t size) {
     tpl_set* tpl = qeLoadTexture("common.tpl");
     gma_model_set* set = qeLoadModel("fuzz.gma", tpl);
     if (!set) return;
+    // The game's pool of model matrices: skinned and multi-matrix models
+    // are drawn in their default poses.
+    qedisp_alloc_matrices(QEDISP_MATRICES, true);
     for (u32 i = 0; i < set->count; ++i) {
         gcmf_model* m = set->entries[i].model;
         if (!m) continue;
         bind_model(m);
+        if (m->matrix_count) qedisp_use_model_matrices(m, nullptr);
         qedisp_draw_model_fx(m);
         fuzz::video_kick();
     }

@@ -389,6 +389,29 @@ TEST_F(QeLoadTest, ASideOf0BesideAnImageIsSaidNamingTheFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A multi-matrix model of two matrices: one mesh whose vertices take
+// matrix slot 1, which the mesh gives matrix 1; its list comes again in an
+// extension block (the model's last bytes).
+std::vector<u8> extended_gma() {
+    gma_model m{.name = "arm", .flags = 0x04};
+    const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.matrices = {identity, identity};
+    m.matrix_ids = {0, 255, 255, 255, 255, 255, 255, 255};
+    std::vector<gma_vertex> strip(3);
+    for (u32 k = 0; k < 3; ++k)
+        strip[k] = {.position = {f32(k & 1), f32(k / 2), 0}, .matrix_slot = 1};
+    gma_mesh mesh{.layer_count = 0, .attr_mask = 0x2601, .list0 = gma_display_list(0x2601, {strip})};
+    mesh.matrix_ids[0] = 1;
+    mesh.ext0 = mesh.list0;
+    m.layer1 = {mesh};
+    return gma_build({m});
+}
+
+// Where the extension block of extended_gma's mesh starts.
+size_t ext0(const std::vector<u8>& f) {
+    return list0(f) + get32(f, mesh0(f) + 40);
+}
+
 // --- Damaged files ---------------------------------------------------------------
 
 struct damage_case {
@@ -462,6 +485,37 @@ const damage_case damage_cases[] = {
          set32(f, model + 96 + 32 * get16(f, model + 24) + 64 + 48, 0x7ffffff0);
      },
      "common.gma: model \"pipe\": default matrices: nan at offset"},
+    // A multi-matrix model's matrix ids name matrices it has: one past
+    // them would pose its vertices by the matrices of another model.
+    {"GmaMeshMatrixIdPastTheMatrices", "common.gma",
+     [](auto& f) {
+         f = extended_gma();
+         f[mesh0(f) + 32] = 7;
+     },
+     "common.gma: model \"arm\", mesh 0: matrix ids: slot 1 names matrix 7 of 2"},
+    {"GmaDefaultMatrixIdPastTheMatrices", "common.gma",
+     [](auto& f) {
+         f = extended_gma();
+         f[model0(f) + 41] = 2;
+     },
+     "common.gma: model \"arm\": default matrix ids: slot 2 names matrix 2 of 2"},
+    // The extension block's lists are stepped over by their sizes: a size
+    // past the file, or one lost, leaves the next mesh (or the model's
+    // end) where no mesh is.
+    {"GmaExtensionListPastTheFile", "common.gma",
+     [](auto& f) {
+         f = extended_gma();
+         set32(f, ext0(f) + 8, 0x100000);
+     },
+     "common.gma: model \"arm\", mesh 0: mesh with its display lists at offset [0-9]+ "
+     "\\([0-9]+ bytes\\) runs past"},
+    {"GmaExtensionListSizeLost", "common.gma",
+     [](auto& f) {
+         f = extended_gma();
+         set32(f, ext0(f) + 8, 0);
+     },
+     "common.gma: model \"arm\": byte [0-9]+ after its parts \\(which end at [0-9]+\\) holds "
+     "data no count or size names: one is lost"},
     // Mesh counts lost to 0 leave the meshes in the file, named by nothing.
     {"GmaMeshCountsLost", "common.gma", [](auto& f) { set32(f, model0(f) + 26, 0); },
      "common.gma: model \"demo_plate\": byte [0-9]+ after its parts \\(which end at [0-9]+\\) "

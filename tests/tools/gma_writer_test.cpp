@@ -67,6 +67,40 @@ TEST(GmaWriter, RefusesListsThatAreNotWholeQuadwords) {
     EXPECT_THROW(gma_build({m}), std::invalid_argument);
 }
 
+// A mesh's extension block follows its lists: a 32-byte header with the
+// sizes of its two lists at +8 and +12, then the lists; bits 2 and 3 of the
+// list mask say which it holds.
+TEST(GmaWriter, AnExtensionBlockFollowsTheListsWithItsSizes) {
+    gma_model m{.name = "ext"};
+    m.layer1 = {gma_mesh{.list0 = std::vector<u8>(16, 0xaa),
+                         .ext0 = std::vector<u8>(32, 0xbb),
+                         .ext1 = std::vector<u8>(16, 0xcc)}};
+    std::vector<u8> f = gma_build({m});
+    const size_t model = get32(f, 4) + get32(f, 8), mesh = model + get32(f, model + 32);
+    EXPECT_EQ(f[mesh + 19], 0x1 | 0x4 | 0x8);
+    const size_t ext = mesh + 96 + 16;
+    EXPECT_EQ(get32(f, ext + 8), 32u);
+    EXPECT_EQ(get32(f, ext + 12), 16u);
+    EXPECT_EQ(f[ext + 32], 0xbb);
+    EXPECT_EQ(f[ext + 64], 0xcc);
+    EXPECT_EQ(f.size(), ext + 32 + 48);
+}
+
+// A multi-matrix model's matrix ids, its own and its meshes', name matrices
+// it has (255: a slot left unused).
+TEST(GmaWriter, RefusesMatrixIdsPastAMultiMatrixModelsMatrices) {
+    gma_model m{.name = "multi", .flags = 0x04};
+    m.matrices.resize(2);
+    m.layer1 = {gma_mesh{}};
+    m.layer1[0].matrix_ids[0] = 1;
+    EXPECT_NO_THROW(gma_build({m}));
+    m.layer1[0].matrix_ids[1] = 2;
+    EXPECT_THROW(gma_build({m}), std::invalid_argument);
+    m.layer1[0].matrix_ids[1] = 255;
+    m.matrix_ids[7] = 2;
+    EXPECT_THROW(gma_build({m}), std::invalid_argument);
+}
+
 TEST(GmaWriter, DisplayListsEndInARetTagAndNeedAVectorUnitProgram) {
     std::vector<gma_vertex> strip(5);
     std::vector<u8> list = gma_display_list(0x2600, {strip});

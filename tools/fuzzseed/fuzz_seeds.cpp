@@ -8,6 +8,7 @@
 #include "gct/gct_writer.h"
 #include "frontend/stage_preview.h"
 #include "stage/stage_course.h"
+#include "stage/stage_features.h"
 #include "stage/stage_preview.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
@@ -342,8 +343,17 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
                            gma_build(bg_set_models("bg_wat", {3})),
                            gma_build(bg_set_models("bg_wat2", {18})),
                            gma_build(bg_set_models("bg_au_wat2", {39}))};
-    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models(),
-                    gma_make_bt_effect_models()};
+    // The ape's near set holds skinned and multi-matrix parts (a mesh with an
+    // extension block among them); the features floor a mirrored model.
+    stage_course_floor features = stage_course_make(STAGE_FEATURES_FLOOR_ID);
+    std::vector<gma_model> feature_models;
+    stage_features_models(features, &feature_models);
+    seeds["gma"] = {gma,
+                    gma_build({gma_model{.name = "one"}}),
+                    gma_make_effect_models(),
+                    gma_make_bt_effect_models(),
+                    ape_demo_model_set(0, 0),
+                    gma_build(feature_models)};
     seeds["gcmf"] = {bare_model(gma)};
 
     seeds["font"] = {font_file_build(font_descs[FONT_ASCII_24].codes)};

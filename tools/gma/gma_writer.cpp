@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr size_t MESH_HEADER = 96;
 constexpr size_t EFFECTIVE_HEADER = 32;
 constexpr size_t VERTEX_RECORD = 96;
 constexpr size_t INFLUENCE = 48;
+constexpr size_t EXT_HEADER = 32;
+constexpr u32 MULTI_MATRIX = 0x04;
 constexpr u32 SKINNED = 0x08;
 constexpr u32 EFFECTIVE = 0x18;
 
@@ -59,16 +62,34 @@ void put_mesh_header(std::vector<u8>& out, size_t at, const gma_mesh& mesh, u8 m
     put(out, at + 64, mesh.blend);
 }
 
+void check_matrix_ids(const gma_model& m, const std::array<u8, 8>& ids) {
+    for (u8 id : ids) {
+        if (id != 255 && id >= m.matrices.size()) {
+            bad(m, "a matrix id names matrix " + std::to_string(id) + " of " +
+                       std::to_string(m.matrices.size()));
+        }
+    }
+}
+
 void put_mesh(std::vector<u8>& out, const gma_model& m, const gma_mesh& mesh) {
-    for (const std::vector<u8>* list : {&mesh.list0, &mesh.list1}) {
+    for (const std::vector<u8>* list : {&mesh.list0, &mesh.list1, &mesh.ext0, &mesh.ext1}) {
         if (list->size() % 16 != 0) bad(m, "a display list is not whole quadwords");
     }
+    if (m.flags & MULTI_MATRIX) check_matrix_ids(m, mesh.matrix_ids);
     size_t at = out.size();
     out.resize(at + MESH_HEADER, 0);
-    u8 mask = u8((mesh.list0.empty() ? 0 : 1) | (mesh.list1.empty() ? 0 : 2));
+    u8 mask = u8((mesh.list0.empty() ? 0 : 1) | (mesh.list1.empty() ? 0 : 2) |
+                 (mesh.ext0.empty() ? 0 : 4) | (mesh.ext1.empty() ? 0 : 8));
     put_mesh_header(out, at, mesh, mask, u32(mesh.list0.size()), u32(mesh.list1.size()));
     out.insert(out.end(), mesh.list0.begin(), mesh.list0.end());
     out.insert(out.end(), mesh.list1.begin(), mesh.list1.end());
+    if (mesh.ext0.empty() && mesh.ext1.empty()) return;
+    const size_t ext = out.size();
+    out.resize(ext + EXT_HEADER, 0);
+    put(out, ext + 8, u32(mesh.ext0.size()));
+    put(out, ext + 12, u32(mesh.ext1.size()));
+    out.insert(out.end(), mesh.ext0.begin(), mesh.ext0.end());
+    out.insert(out.end(), mesh.ext1.begin(), mesh.ext1.end());
 }
 
 // {count, count record offsets} per strip.
@@ -159,6 +180,7 @@ std::vector<u8> effective_bytes(const gma_model& m) {
 
 std::vector<u8> model_bytes(const gma_model& m) {
     if (m.matrices.size() > 255) bad(m, "more than 255 matrices");
+    if (m.flags & MULTI_MATRIX) check_matrix_ids(m, m.matrix_ids);
     if (m.layer1.size() > 0xffff || m.layer2.size() > 0xffff || m.textures.size() > 0xffff) {
         bad(m, "more than 65535 meshes or textures");
     }

@@ -4,7 +4,12 @@
 // block, then each model from a 32-byte boundary: its 96-byte header, its
 // 32-byte texture descriptors, its 64-byte default matrices, and from a
 // 32-byte boundary its meshes, each a 96-byte header followed by its display
-// lists (ready-made DMA packets, whole quadwords). An effective model (flags
+// lists (ready-made DMA packets, whole quadwords) and, when it has any, an
+// extension block: a 32-byte header holding the byte sizes of two more
+// lists (at +8 and +12), then those lists, which the game carries and steps
+// over but never draws. A multi-matrix model (flag 0x04) poses each vertex
+// by a matrix of its own: its meshes name up to eight of the model's
+// matrices for the slots 1..8 its vertices pick. An effective model (flags
 // & 0x18) keeps its vertices in the model instead: a 32-byte effective
 // header, its 96-byte mesh headers, two vertex buffers of 96-byte records,
 // the skinning source, the strip lists and the skinning data.
@@ -67,6 +72,10 @@ struct gma_mesh {
     // An empty list is left out of the mesh's list mask.
     std::vector<u8> list0 = {};
     std::vector<u8> list1 = {};
+    // The extension block's lists (both empty: no block; bits 2 and 3 of
+    // the list mask say which are there).
+    std::vector<u8> ext0 = {};
+    std::vector<u8> ext1 = {};
     // Effective models: strips of vertex-buffer indices in place of the
     // display lists (an empty list is left out of the mask).
     std::vector<std::vector<u32>> strips0 = {};
@@ -98,7 +107,8 @@ struct gma_model {
 
 // Throws std::invalid_argument naming the model for what the game could not
 // load (display lists that are not whole quadwords, more than 255 matrices,
-// strips naming vertices the model does not have).
+// strips naming vertices the model does not have, matrix ids naming
+// matrices a multi-matrix model does not have).
 std::vector<u8> gma_build(const std::vector<gma_model>& models);
 
 // A flat ring in the xy plane facing +z, inner and outer radius (inner 0: a

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,15 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         // What the floor's own passes draw beyond the floor.
         stage_pass_models_add(&f, &models);
         stage_features_models(f, &models);
+        if (const std::vector<tpl_image> own = stage_features_pictures(f); !own.empty()) {
+            // The features take their pictures from a texture file of the
+            // floor's own, which no scenery shares.
+            char tpl[32];
+            std::snprintf(tpl, sizeof tpl, "st%03d.tpl", id);
+            for (const mkdisc_file& file : stage.files)
+                if (file.name == tpl) throw std::invalid_argument(std::string(tpl) + " written twice");
+            stage.files.push_back({tpl, tpl_build(own)});
+        }
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});

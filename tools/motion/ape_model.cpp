@@ -1,8 +1,9 @@
 // The demo disc's ape model sets, our own: every part the ape part rows name,
 // built from boxes. The ape's front is -z (where its facing points it) and
-// its left side -x. Skinned parts (body, face, hands, tail) are effective
-// models whose boxes each follow one joint of their pose; the rest are plain
-// models hung on a body joint.
+// its left side -x. Skinned parts (body, face, tail) are effective models
+// whose boxes each follow one joint of their pose; the hands of the near sets
+// are multi-matrix models, whose boxes' vertices are posed by their joint's
+// matrix as they are drawn; the rest are plain models hung on a body joint.
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
 
@@ -90,6 +91,41 @@ gma_model skinned(const std::string& name, u32 joints,
     return m;
 }
 
+// A multi-matrix model: each box one mesh in its colour, whose vertices sit
+// in its joint's frame and pick matrix slot 1, which the mesh gives the
+// joint's matrix. The first mesh carries its lists a second time in an
+// extension block, which the drawing steps over.
+gma_model multi_matrix(const std::string& name, u32 joints,
+                       const std::vector<std::pair<box, rgb>>& boxes) {
+    constexpr u32 mask = 0x2601; // matrix index, position, normal, texture coordinate 0
+    gma_model m{.name = name, .flags = 0x04, .centre = {0, 0.4f, 0}, .radius = 1.0f};
+    m.box = {-1, -1, -1, 0, 1, 1, 1, 0};
+    const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.matrices.assign(joints, identity);
+    m.matrix_ids[0] = 0;
+    for (const auto& entry : boxes) {
+        const box& b = entry.first;
+        const rgb& colour = entry.second;
+        std::vector<std::vector<gma_vertex>> strips;
+        box_faces(b, [&](const v3& n, const std::array<v3, 4>& corners) {
+            std::vector<gma_vertex> s;
+            for (const v3& p : corners)
+                s.push_back({.position = p, .normal = n, .matrix_slot = 1});
+            strips.push_back(s);
+        });
+        gma_mesh mesh{.flags = 0,
+                      .colour = colour,
+                      .ambient = colour,
+                      .layer_count = 0,
+                      .attr_mask = mask,
+                      .list0 = gma_display_list(mask, strips)};
+        mesh.matrix_ids[0] = u8(b.joint);
+        if (m.layer1.empty()) mesh.ext0 = mesh.list0;
+        m.layer1.push_back(mesh);
+    }
+    return m;
+}
+
 // A plain model of boxes in one colour.
 gma_model rigid(const std::string& name, const std::vector<box>& boxes, rgb colour) {
     gma_model m{.name = name, .flags = 0, .centre = {0, 0, 0}, .radius = 0.3f};
@@ -150,9 +186,9 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
         models.push_back(skinned("FACE", 4, {{muzzle, skin_colour}, {jaw, {200, 90, 90}}}));
         for (const char* hand : {"HANDL", "HANDR"}) {
             models.push_back(
-                skinned(hand, 16,
-                        {{local(0, {-0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
-                         {local(7, {-0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
+                multi_matrix(hand, 16,
+                             {{local(0, {-0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
+                              {local(7, {-0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
         }
     } else {
         // One face per expression, the mouth coloured by it.

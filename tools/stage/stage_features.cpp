@@ -249,6 +249,67 @@ std::vector<std::pair<f32, f32>> feature_ball_profile(f32 r, int rings) {
     return out;
 }
 
+// Texture descriptor flags of a mirror: mapped by the surroundings, mirrored
+// at the picture's edges in both directions (no seam where the view's
+// normals reach its rim).
+constexpr u32 FEATURE_TEX_MIRROR = 0x1 | 2u << 2 | 2u << 4;
+constexpr u32 FEATURE_POS_NRM_TEX = 0x2600; // position, normal, texture coordinate 0
+constexpr u32 FEATURE_MESH_PRELIT_ONLY = 0x01;
+
+// A solid turned about y as feature_turned makes it, of polished metal: no
+// colour of its own, only the mirror picture (descriptor 0 of the floor's
+// texture file) by its normals as the view sees them. The normals run
+// round the axis smoothly and are flat along the profile, so the caps and
+// the side each mirror their own part of the surroundings.
+gma_model feature_turned_mirror(const std::string& name,
+                                const std::vector<std::pair<f32, f32>>& profile, int sides) {
+    std::vector<std::vector<gma_vertex>> strips;
+    f32 lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (size_t p = 0; p + 1 < profile.size(); ++p) {
+        const f32 dr = profile[p + 1].first - profile[p].first;
+        const f32 dh = profile[p + 1].second - profile[p].second;
+        const f32 len = std::sqrt(dr * dr + dh * dh);
+        const f32 nr = dh / len, nh = -dr / len;
+        std::vector<gma_vertex> strip;
+        for (int i = 0; i <= sides; ++i) {
+            const f32 a = 2 * FEATURE_PI * f32(i) / f32(sides);
+            for (size_t q : {p + 1, p}) {
+                gma_vertex v;
+                const f32 r = profile[q].first, h = profile[q].second;
+                v.position = {r * std::cos(a), h, r * std::sin(a)};
+                v.normal = {nr * std::cos(a), nh, nr * std::sin(a)};
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], v.position[size_t(k)]);
+                    hi[k] = std::max(hi[k], v.position[size_t(k)]);
+                }
+                strip.push_back(v);
+            }
+        }
+        strips.push_back(strip);
+    }
+    gma_model m{.name = name};
+    f32 r2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        m.centre[k] = (lo[k] + hi[k]) * 0.5f;
+        r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+    }
+    m.radius = std::sqrt(r2);
+    m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+    m.textures = {gma_texture{.flags = FEATURE_TEX_MIRROR, .tpl_index = 0}};
+    const std::vector<u8> list = gma_display_list(FEATURE_POS_NRM_TEX, strips);
+    m.layer1 = {gma_mesh{.flags = FEATURE_MESH_PRELIT_ONLY,
+                         .texture_index = 0,
+                         .attr_mask = FEATURE_POS_NRM_TEX,
+                         .list0 = list,
+                         .list1 = list}};
+    return m;
+}
+
+u32 feature_rgb(f32 r, f32 g, f32 b) {
+    auto byte = [](f32 c) { return u32(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return byte(r) | byte(g) << 8 | byte(b) << 16 | 0x80u << 24;
+}
+
 } // namespace
 
 void stage_features_add(stage_course_floor* f) {
@@ -265,7 +326,7 @@ void stage_features_add(stage_course_floor* f) {
 void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* models) {
     if (f.id != STAGE_FEATURES_FLOOR_ID) return;
     const s32 id = f.id;
-    const std::array<u8, 3> red = {230, 80, 70}, green = {90, 200, 90}, gold = {235, 190, 60};
+    const std::array<u8, 3> red = {230, 80, 70}, green = {90, 200, 90};
     models->push_back(
         feature_turned(feature_model_name(id, "sphere"), feature_ball_profile(0.8f, 10), 20, red));
     models->push_back(feature_turned(feature_model_name(id, "sphere_far"),
@@ -276,8 +337,8 @@ void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* 
         feature_turned(feature_model_name(id, "cone_far"), {{1.0f, 0}, {0, 2.0f}}, 6, green));
     const std::vector<std::pair<f32, f32>> can = {
         {0, -0.8f}, {0.7f, -0.8f}, {0.7f, 0.8f}, {0, 0.8f}};
-    models->push_back(feature_turned(feature_model_name(id, "cylinder"), can, 20, gold));
-    models->push_back(feature_turned(feature_model_name(id, "cylinder_far"), can, 6, gold));
+    models->push_back(feature_turned_mirror(feature_model_name(id, "cylinder"), can, 20));
+    models->push_back(feature_turned_mirror(feature_model_name(id, "cylinder_far"), can, 6));
     // A glass dome over the switch on the lift, in the lift's frame.
     std::vector<std::pair<f32, f32>> dome;
     for (int i = 0; i <= 6; ++i) {
@@ -286,4 +347,33 @@ void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* 
     }
     models->push_back(feature_turned(feature_model_name(id, "canopy"), dome, 24, {170, 220, 255},
                                      90, {7.5f, feature_floor_height(f), 7}));
+}
+
+u32 stage_features_mirror_texel(f32 u, f32 v) {
+    // The sun, high on the left.
+    const f32 du = u - 0.3f, dv = v - 0.22f;
+    if (du * du + dv * dv < 0.07f * 0.07f) return feature_rgb(1.0f, 0.98f, 0.85f);
+    if (v < 0.5f) {
+        // The sky: deep blue overhead, paling to the horizon.
+        const f32 t = v / 0.5f;
+        return feature_rgb(0.15f + 0.75f * t, 0.35f + 0.6f * t, 0.8f + 0.2f * t);
+    }
+    // The ground: dark by the horizon, warmer below, crossed by fields of
+    // two shades an eighth of the way wide, so that a turn shows; straight
+    // ahead (u 0.5) lies in the middle of a field.
+    const f32 t = (v - 0.5f) / 0.5f;
+    const f32 field = (int(u * 8.0f + 0.5f) & 1) ? 1.0f : 0.8f;
+    return feature_rgb((0.25f + 0.35f * t) * field, (0.22f + 0.2f * t) * field,
+                       (0.2f + 0.08f * t) * field);
+}
+
+std::vector<tpl_image> stage_features_pictures(const stage_course_floor& f) {
+    if (f.id != STAGE_FEATURES_FLOOR_ID) return {};
+    constexpr u32 side = STAGE_FEATURES_MIRROR_SIDE;
+    std::vector<u32> texels(side * side);
+    for (u32 y = 0; y < side; ++y)
+        for (u32 x = 0; x < side; ++x)
+            texels[y * side + x] =
+                stage_features_mirror_texel((f32(x) + 0.5f) / side, (f32(y) + 0.5f) / side);
+    return {tpl_image{.format = 6, .width = side, .height = side, .levels = {texels}}};
 }

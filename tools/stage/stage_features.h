@@ -5,6 +5,7 @@
 #pragma once
 #include "gma/gma_writer.h"
 #include "stage/stage_course.h"
+#include "tpl/tpl_writer.h"
 
 #include <vector>
 
@@ -18,7 +19,8 @@ inline constexpr s32 STAGE_WORMHOLE_FLOOR_ID = 906;
 // until the ball presses the switch on it (under a glass canopy drawn
 // after everything else); left of it a plate crossed by a sliding bar;
 // behind it a plate with a sphere, a cone and a cylinder standing alone,
-// each drawn at two levels of detail, and a bumper; beyond them a seesaw
+// each drawn at two levels of detail (the cylinder of polished metal,
+// mirroring the sky and the ground round it as the view turns), and a bumper; beyond them a seesaw
 // whose pattern creeps sideways; in front of the lift a pit with a glow
 // over it, behind it a second goal whose bag hangs at the raised lift's
 // height. Its floor's tree is an octree, and its
@@ -56,3 +58,11 @@ inline constexpr s32 STAGE_LAVA_BUMPER_FLOOR_ID = 7;
 void stage_features_add(stage_course_floor* f);
 // The models the features of the floor draw, after the floor's own.
 void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* models);
+// The pictures those models take, the floor's texture file (none: the
+// floor's models are untextured and it has none).
+std::vector<tpl_image> stage_features_pictures(const stage_course_floor& f);
+// The picture the polished cylinder mirrors, as seen along a view normal
+// (u, v in 0..1: u across from left to right, v from straight up at 0 to
+// straight down at 1), as the GS stores it (red lowest, alpha 0x80).
+u32 stage_features_mirror_texel(f32 u, f32 v);
+inline constexpr u32 STAGE_FEATURES_MIRROR_SIDE = 64;
