@@ -46,9 +46,9 @@ constexpr u32 COMMON_MODEL_SHADOW = 87;
 
 constexpr u32 APE_DROP_CLEARED = 0x1;
 constexpr s32 CHARACTER_DRAW_LIST = 7;
-// How far a character's model is put below the actor's point: the ground
-// lies 0.4 below it, and the model's feet 0.12 below its position.
-constexpr f32 ENDING_FEET_DROP = 0.4f - 0.12f;
+// Our characters' models are drawn 0.12 (at their scale) below their
+// position and stand on their origin.
+constexpr f32 MODEL_BELOW_POSITION = 0.12f;
 
 // The callback-list node that draws each slot's character in the fixed
 // overlay pass; -1 none.
@@ -304,6 +304,7 @@ bool ending_actor_set(s32 slot, s32 character) {
     draw_nodes[slot] = timer_list_add(CHARACTER_DRAW_LIST, draw_character, u32(slot));
     x.character = a;
     a->flags |= APE_FLAG_HIDDEN;
+    a->scale = ENDING_CHARACTER_SCALE;
     x.motion = 12;
     x.motion_request = -1;
     a->position = {};
@@ -338,13 +339,13 @@ void ending_actor_drive(ape* a, s32 message, s32) {
     mtx_a_rotate_z(x->angle[2]);
     mtx_a_rotate_y(s16(x->angle[1] - 0x4000));
     mtx_a_rotate_x(x->angle[0]);
-    // The ending places an actor by a point 0.4 above the ground it stands
-    // on and frames it about that point; our characters' models stand on
-    // their origin, 0.12 below their position. The model is put down so
-    // that its feet meet that ground, and the body offset brings the
-    // character's frame back up to the actor's point.
-    a->position = {x->position.x, x->position.y - ENDING_FEET_DROP * a->scale, x->position.z};
-    a->body_offset = {0.0f, ENDING_FEET_DROP, 0.0f};
+    // The ending places an actor by a point above the ground it stands on
+    // and frames it about that point. The model is put down so that its
+    // feet meet that ground, and the body offset (in the model's units)
+    // brings the character's frame back up to the actor's point.
+    const f32 drop = ENDING_GROUND_BELOW - MODEL_BELOW_POSITION * a->scale;
+    a->position = {x->position.x, x->position.y - drop, x->position.z};
+    a->body_offset = {0.0f, a->scale > 0.0f ? drop / a->scale : 0.0f, 0.0f};
     quat_from_mtx_a(&a->facing);
     mtx_a_pop();
 }

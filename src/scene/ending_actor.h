@@ -8,6 +8,14 @@
 
 struct ape;
 
+// The ending places an actor by a point this far above the ground it stands
+// (or sits) on, and its close shots aim at that point.
+inline constexpr f32 ENDING_GROUND_BELOW = 0.4f;
+// The size the ending draws its characters at: a little under their size in
+// play, so that a close shot aimed at an actor's point, at the middle of a
+// standing body, holds the whole head.
+inline constexpr f32 ENDING_CHARACTER_SCALE = 0.9f;
+
 // One point of a character's soft shadow, in the actor frame.
 struct ending_shadow_point {
     s8 index; // -1 ends the list

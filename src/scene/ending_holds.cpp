@@ -20,11 +20,17 @@ struct hold_break {
 constexpr hold_break HOLD_BREAKS[] = {{8, 75, 73}, {8, 64, 62}, {8, 57, 55}, {12, 538, 537}};
 constexpr s16 REST_STEP = 24;
 constexpr s16 AFTER_REST = 25;
+// The prop shot of course C and its frame timer when the cast steps down
+// to its places (the first character off the plinth) and the camera turns
+// up to the sky.
+constexpr s16 PROP_STEP = 18;
+constexpr s32 CAST_STEPPED_DOWN = 120;
 
 struct ending_holds_state {
     s16 step = -1;  // the step of the last tick
     s32 timer = -1; // the frame timer of the last tick
     s32 still = 0;  // ticks the step and the timer have stood
+    bool plinth_down = false;
 };
 ending_holds_state ending_holds;
 
@@ -41,6 +47,10 @@ void ending_holds_move() {
     else w.still = 0;
     w.step = step;
     w.timer = mode.timer;
+    if (step == PROP_STEP && mode.timer < CAST_STEPPED_DOWN && !w.plinth_down) {
+        stage_group_set_state(ENDING_PLINTH_ANIM, GROUP_PLAY);
+        w.plinth_down = true;
+    }
     if (w.still < HOLD_PATIENCE) return;
     if (step == REST_STEP) {
         ending_state.step_request = AFTER_REST;

@@ -209,10 +209,14 @@ TEST(CourseEndingEndToEnd, TheExpertCourseEndingsClosingShotsFilmTheCast) {
     for (const closing_shot& c : shots_of) {
         const int frame = int(frame_of(c.tick));
         const std::string who = c.who;
-        // The character filmed is in the middle of the picture.
-        const int fur = who == "pink"    ? e2e::count_pixels(s, frame, 160, 60, 480, 420, pink)
-                        : who == "brown" ? e2e::count_pixels(s, frame, 160, 60, 480, 420, brown)
-                                         : e2e::count_pixels(s, frame, 160, 60, 480, 420, yellow);
+        // The character filmed is in the middle of the picture; the low shot
+        // films the three together, across the picture.
+        const bool together = c.tick == EXPERT_LOW_SHOT_TICK;
+        const unsigned x0 = together ? 0 : 160, y0 = together ? 0 : 60;
+        const unsigned x1 = together ? 640 : 480, y1 = together ? 480 : 420;
+        const int fur = who == "pink"    ? e2e::count_pixels(s, frame, x0, y0, x1, y1, pink)
+                        : who == "brown" ? e2e::count_pixels(s, frame, x0, y0, x1, y1, brown)
+                                         : e2e::count_pixels(s, frame, x0, y0, x1, y1, yellow);
         EXPECT_GT(fur, 2500) << who << " at frame " << frame;
         EXPECT_LT(e2e::count_pixels(s, frame, 0, 0, 640, 480, deep_yellow), 640 * 480 / 8) << frame;
         // From the paving's height the paving is a line at most.

@@ -10,6 +10,8 @@
 // speaker's head in sight.
 #include "game/boot.h"
 
+#include "ball/ape.h"
+#include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
 #include "game/main_loop.h"
@@ -17,7 +19,6 @@
 #include "platform/ee/ee_memory.h"
 #include "platform/pad/pad_host.h"
 #include "render/msgwin.h"
-#include "scene/dialog_balloon.h"
 #include "scene/ending_state.h"
 #include "stage/stage_probe.h"
 #include "support/test_disc.h"
@@ -61,8 +62,8 @@ constexpr head_shot HEAD_SHOTS[] = {
     {"the player's character last", 28, 170, 1, PLAYERS},
     {"the fourth character last", 30, 170, 1, SLOT_3},
 };
-// How far inside the picture's edges a head's middle keeps: a head is
-// about this many pixels from its middle to its crown in these shots.
+// How far a head's middle keeps from the talk's window: a head is about
+// this many pixels from its middle to its crown in these shots.
 constexpr f32 HEAD_MARGIN = 24.0f;
 
 struct head_fault {
@@ -99,12 +100,50 @@ void start_run(s32 n) {
     sub_mode_request = SMD_MINI_ENDING_INIT;
 }
 
-// Where the head of the actor in `slot` shows in the current player's
-// picture; false when it stands behind the eye.
-bool head_seen(s32 slot, f32* x, f32* y) {
-    const ape* a = ending_state.work->actors[slot].character;
-    f32 z = 0.0f;
-    return dialog_head_screen_pos(camera_pool[mode.current_player & 3], a, x, y, &z) && z < 0.0f;
+// A point of the current player's picture, in 640 x 480; false behind the
+// eye.
+bool on_screen(const vec3& world, f32* x, f32* y) {
+    const camera& cam = camera_pool[mode.current_player & 3];
+    vec3 p;
+    mtx_a_push();
+    mtx_a_from_mtx(&cam.view);
+    mtx_a_tf_point(&world, &p);
+    mtx_a_pop();
+    if (p.z >= 0.0f) return false;
+    const f32 q = -1.0f / (cam.tan_half_fov * p.z);
+    *x = 320.0f + 320.0f * (p.x * q / cam.aspect + cam.lens_shift_x);
+    *y = 240.0f - 240.0f * (p.y * q + cam.lens_shift_y);
+    return true;
+}
+
+// The head of the actor in `slot` as its model is drawn: the model stands
+// 0.12 below the character's position, turned by its facing, and the head
+// is the box on joint 3 from 0.01 under the joint to 0.19 over it, 0.11
+// either side. True when the whole box is in the picture; x and y say
+// where its middle shows.
+bool head_in_picture(s32 slot, f32* x, f32* y) {
+    ape* a = ending_state.work->actors[slot].character;
+    const mtx* head = a ? ape_get_joint_matrix(a, 3) : nullptr;
+    if (!head) return false;
+    constexpr f32 HEAD_BOX[][3] = {{0, 0.09f, 0}, {0, 0.19f, 0}, {0, -0.01f, 0}, {-0.11f, 0.09f, 0}, {0.11f, 0.09f, 0}};
+    bool inside = true;
+    for (size_t i = 0; i < std::size(HEAD_BOX); ++i) {
+        vec3 w;
+        mtx_a_push();
+        mtx_a_identity();
+        mtx_a_translate_v(&a->position);
+        mtx_a_scale_uniform(a->scale);
+        mtx_a_mul_quat(&a->facing);
+        mtx_a_translate(0.0f, -0.12f, 0.0f);
+        mtx_a_mul_right(head);
+        mtx_a_tf_point_xyz(&w, HEAD_BOX[i][0], HEAD_BOX[i][1], HEAD_BOX[i][2]);
+        mtx_a_pop();
+        f32 sx = 0.0f, sy = 0.0f;
+        if (!on_screen(w, &sx, &sy)) return false;
+        if (i == 0) *x = sx, *y = sy;
+        inside = inside && sx >= 0.0f && sx <= 640.0f && sy >= 0.0f && sy <= 480.0f;
+    }
+    return inside;
 }
 
 void check_heads(s32 k) {
@@ -119,9 +158,7 @@ void check_heads(s32 k) {
                                                    : (c + 2) % 3;
         ++run.head_frames[i];
         f32 x = 0.0f, y = 0.0f;
-        const bool seen = head_seen(slot, &x, &y);
-        if (!seen || x < HEAD_MARGIN || x > 640.0f - HEAD_MARGIN || y < HEAD_MARGIN || y > 480.0f - HEAD_MARGIN)
-            run.heads_cut.push_back({k, h.name, mode.timer, x, y});
+        if (!head_in_picture(slot, &x, &y)) run.heads_cut.push_back({k, h.name, mode.timer, x, y});
     }
 }
 
@@ -147,7 +184,7 @@ void check_talk(s32 k) {
     ++run.talk_frames[k];
     f32 x0, y0, x1, y1, x = 0.0f, y = 0.0f;
     talk_frame(w, &x0, &y0, &x1, &y1);
-    if (!head_seen(0, &x, &y) || (x > x0 - HEAD_MARGIN && x < x1 + HEAD_MARGIN && y > y0 - HEAD_MARGIN &&
+    if (!head_in_picture(0, &x, &y) || (x > x0 - HEAD_MARGIN && x < x1 + HEAD_MARGIN && y > y0 - HEAD_MARGIN &&
                                   y < y1 + HEAD_MARGIN))
         run.heads_covered.push_back({k, "the talk", mode.timer, x, y});
 }
@@ -250,10 +287,7 @@ std::string said_of(const std::vector<head_fault>& faults) {
     return said;
 }
 
-// Still cut: the prop's first ticks, the fourth character's walk once the
-// shot turns to it, the group's poses and the closing shots on the
-// player's character; the test stands disabled until they are framed.
-TEST_F(EndingGround, DISABLED_CourseCsShotsOfACharacterShowItsHead) {
+TEST_F(EndingGround, CourseCsShotsOfACharacterShowItsHead) {
     ASSERT_GE(run.character, 4);
     for (size_t i = 0; i < std::size(HEAD_SHOTS); ++i) EXPECT_GT(run.head_frames[i], 0u) << HEAD_SHOTS[i].name;
     EXPECT_TRUE(run.heads_cut.empty()) << run.heads_cut.size() << " frames with a head cut by the edge:\n"

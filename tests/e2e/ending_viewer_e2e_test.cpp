@@ -101,7 +101,8 @@ TEST(EndingViewerEndToEnd, TheViewerCyclesPlayerAndCourseAndPlaysCoursesCAndBToT
     EXPECT_GT(middle * 100, all * 95);
     // The line-up: each character's lit fur in its own place of the row, the
     // prop's cyan body between the first two, and the soft shadows on the
-    // causeway under the nearer two (the brown one at the picture's edge).
+    // causeway under the nearer two (the brown one at the picture's edge,
+    // mostly beyond it).
     auto pink = [](u8 r, u8 g, u8 b) { return r > 220 && g > 140 && g < 190 && b > 160 && b < 210; };
     // The brown fur's green is six tenths of its red in every light; the
     // yellow actor's shaded edges are browner than that.
@@ -114,10 +115,10 @@ TEST(EndingViewerEndToEnd, TheViewerCyclesPlayerAndCourseAndPlaysCoursesCAndBToT
     EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[0], 100, row[1], 400, pink), 1500);
     EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, row[1], 100, row[3], 400, pink), 0);
     EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 100, row[2], 400, cyan), 4000);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 100, row[3], 400, brown), 100);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 100, row[3], 400, brown), 20);
     EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, 0, 100, row[2], 400, brown), 0);
     EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 300, row[2], 400, shadow), 200);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 300, row[3], 400, shadow), 50);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 300, row[3], 400, shadow), 30);
     e2e::check_frame_golden(s, LINEUP_FRAME, 0, 100, 640, 400, "ending_course_c_lineup");
 }
 

@@ -1,6 +1,7 @@
 #include "motion/ape_demo.h"
 
 #include "motion/motion_writer.h"
+#include "scene/ending_actor.h"
 
 namespace {
 
@@ -85,18 +86,20 @@ mta_clip body_clip(const char* name, u16 length, f32 legs, f32 arms, f32 bob) {
 }
 
 // Seated on the ground: the legs stretched out in front and the body leaning
-// back a little, the arms swinging by `arms` degrees. The model's origin lies
-// SEAT_DROP below the ground the ape sits on (a seated actor is placed that
-// much lower than a standing one), so the hips are raised by it; the seat is
-// the underside of the legs, SEAT_REST below the hips.
-constexpr f32 SEAT_DROP = 0.4f, SEAT_REST = 0.05f + 0.035f;
+// back at ease, its head low enough for the ending's close shots aimed at
+// the seat, the arms swinging by `arms` degrees. The model's origin lies
+// SEAT_DROP below the ground the ape sits on (the ending places a seated
+// actor that much lower than a standing one, in the model's units at the
+// size it draws its cast), so the hips are raised by it; the seat is the
+// underside of the legs, SEAT_REST below the hips.
+constexpr f32 SEAT_DROP = ENDING_GROUND_BELOW / ENDING_CHARACTER_SCALE, SEAT_REST = 0.05f + 0.035f;
 mta_clip sit_clip(const char* name, u16 length, f32 arms) {
     mta_clip c{name, length, std::vector<mta_joint>(APE_DEMO_BODY_JOINTS)};
     const f32 hips = SEAT_DROP + SEAT_REST + 0.005f;
     c.joints[0].curves[TY] = {
         {LINEAR, 0, hips}, {LINEAR, u16(length / 2), hips + 0.005f}, {LINEAR, length, hips}};
     c.joints[1].curves[RX] = {
-        {HERMITE, 0, 8}, {HERMITE, u16(length / 2), 11}, {HERMITE, length, 8}};
+        {HERMITE, 0, 30}, {HERMITE, u16(length / 2), 33}, {HERMITE, length, 30}};
     c.joints[15].curves[RX] = {{LINEAR, 0, 90}};
     c.joints[20].curves[RX] = {{LINEAR, 0, 90}};
     c.joints[5].curves[RZ] = swing(length, -arms);

@@ -34,6 +34,8 @@ constexpr f32 WALK_STOP = 0.5f;
 constexpr u32 GROUP_STOPPED = 1;
 
 constexpr f32 WALK_W = STAGE_PLAZA_WALK_HALF_WIDTH;
+// The plinth sinks until its top lies a little under the court's floor.
+constexpr f32 PLINTH_SINK = STAGE_PLAZA_PLINTH_TOP_Y - STAGE_PLAZA_COURT_Y + 0.1f;
 
 stage_v3 rim_point(f32 r, u32 i, f32 y) {
     const f32 a = PLAZA_TWO_PI * f32(i % PLAZA_SIDES) / f32(PLAZA_SIDES);
@@ -95,14 +97,14 @@ struct plaza_mesh {
             quad(a, b, rim_point(r, i + 1, y1), rim_point(r, i, y1), to, colour, false);
         }
     }
-    // A block along z from z0 to z1, x within the walk's width, its top at
+    // A block along z from z0 to z1, x within w either side, its top at
     // y0 and its sides down to y1; its ends only where asked.
-    void block(f32 z0, f32 z1, f32 y0, f32 y1, bool near_end, bool far_end) {
-        quad({-WALK_W, y0, z0}, {WALK_W, y0, z0}, {WALK_W, y0, z1}, {-WALK_W, y0, z1}, {0, 1, 0}, WALK_TOP, true);
-        for (f32 x : {-WALK_W, WALK_W})
+    void block(f32 z0, f32 z1, f32 y0, f32 y1, bool near_end, bool far_end, f32 w = WALK_W) {
+        quad({-w, y0, z0}, {w, y0, z0}, {w, y0, z1}, {-w, y0, z1}, {0, 1, 0}, WALK_TOP, true);
+        for (f32 x : {-w, w})
             quad({x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}, {x, 0, 0}, WALK_SIDE, false);
-        if (near_end) quad({-WALK_W, y0, z0}, {WALK_W, y0, z0}, {WALK_W, y1, z0}, {-WALK_W, y1, z0}, {0, 0, -1}, WALK_SIDE, false);
-        if (far_end) quad({-WALK_W, y0, z1}, {WALK_W, y0, z1}, {WALK_W, y1, z1}, {-WALK_W, y1, z1}, {0, 0, 1}, WALK_SIDE, false);
+        if (near_end) quad({-w, y0, z0}, {w, y0, z0}, {w, y1, z0}, {-w, y1, z0}, {0, 0, -1}, WALK_SIDE, false);
+        if (far_end) quad({-w, y0, z1}, {w, y0, z1}, {w, y1, z1}, {-w, y1, z1}, {0, 0, 1}, WALK_SIDE, false);
     }
 };
 
@@ -136,9 +138,19 @@ plaza_mesh causeway(std::vector<coli_tri>* tris) {
     return m;
 }
 
-gma_model mesh_model(const char* name, const plaza_mesh& mesh, f32 y_low) {
+// Group 2: the plinth on the causeway, its sides down to the court's floor
+// like the causeway's, so that sunk it lies under the walks and the court.
+plaza_mesh plinth(std::vector<coli_tri>* tris) {
+    plaza_mesh m;
+    m.tris = tris;
+    const f32 z = STAGE_PLAZA_PLINTH_Z, h = STAGE_PLAZA_PLINTH_HALF;
+    m.block(z - h, z + h, STAGE_PLAZA_PLINTH_TOP_Y, STAGE_PLAZA_COURT_Y, true, true, h);
+    return m;
+}
+
+gma_model mesh_model(const char* name, const plaza_mesh& mesh, f32 y_low, f32 top = STAGE_PLAZA_FLOOR_Y) {
     gma_model m{.name = name};
-    const f32 r = STAGE_PLAZA_RADIUS, top = STAGE_PLAZA_FLOOR_Y;
+    const f32 r = STAGE_PLAZA_RADIUS;
     m.centre = {0, 0.5f * (top + y_low), 0};
     m.radius = std::sqrt(r * r + (top - y_low) * (top - y_low));
     m.box = {-r, y_low, -r, 0, r, top, r, 0};
@@ -156,7 +168,7 @@ StageBuilder stage_plaza_make() {
     s.start = {{0, STAGE_PLAZA_GROUND_Y + 0.5f, 6}, {0, 0, 0}, 0};
     s.fallout_height = STAGE_PLAZA_COURT_Y - 20.0f;
     s.fog_kind = 4;
-    s.groups.resize(2);
+    s.groups.resize(3);
     char name[32];
     stage_group_desc& g = s.groups[0];
     standing_ground(&g.tris);
@@ -185,6 +197,22 @@ StageBuilder stage_plaza_make() {
     std::snprintf(name, sizeof name, "st%03d_g1", STAGE_PLAZA_ID);
     s.model_defs.push_back({0, {{name, 0}}});
     w.models.push_back(2);
+    // The plinth stands likewise until played, then sinks under the walks.
+    stage_group_desc& p = s.groups[2];
+    plinth(&p.tris);
+    p.ref_points.push_back({{0, 0, 0}, 40});
+    p.flags = COLI_GROUP_ONE_SHOT;
+    p.anim[4] = {{0.0f, 0.0f},
+                 {WALK_SUNK_BY, -PLINTH_SINK},
+                 {WALK_UP_AGAIN_FROM, -PLINTH_SINK},
+                 {WALK_UP_AT, 0.0f}};
+    p.loop_start = 0;
+    p.loop_end = WALK_STOP;
+    p.anim_id = ENDING_PLINTH_ANIM;
+    p.initial_play_state = GROUP_STOPPED;
+    std::snprintf(name, sizeof name, "st%03d_g2", STAGE_PLAZA_ID);
+    s.model_defs.push_back({0, {{name, 0}}});
+    p.models.push_back(3);
     // The decoration pieces: a ring of twelve on the plaza between the
     // court and the line-up, every other one the second model, each turned
     // its own way.
@@ -210,11 +238,13 @@ StageBuilder stage_plaza_make() {
 }
 
 std::vector<gma_model> stage_plaza_models() {
-    char ground[32], walk[32], sky[32];
+    char ground[32], walk[32], sky[32], plinth_name[32];
     std::snprintf(ground, sizeof ground, "st%03d_g0", STAGE_PLAZA_ID);
     std::snprintf(walk, sizeof walk, "st%03d_g1", STAGE_PLAZA_ID);
     std::snprintf(sky, sizeof sky, "st%03d_sky", STAGE_PLAZA_ID);
+    std::snprintf(plinth_name, sizeof plinth_name, "st%03d_g2", STAGE_PLAZA_ID);
     return {mesh_model(ground, standing_ground(nullptr), STAGE_PLAZA_GROUND_Y - 1.0f),
             mesh_model(walk, causeway(nullptr), STAGE_PLAZA_COURT_Y),
-            gma_sky_ball(sky, STAGE_PLAZA_SKY_RADIUS, PLAZA_SKY_TOP, PLAZA_SKY_HORIZON)};
+            gma_sky_ball(sky, STAGE_PLAZA_SKY_RADIUS, PLAZA_SKY_TOP, PLAZA_SKY_HORIZON),
+            mesh_model(plinth_name, plinth(nullptr), STAGE_PLAZA_COURT_Y, STAGE_PLAZA_PLINTH_TOP_Y)};
 }
