@@ -113,7 +113,7 @@ void bg_skin_objects(s32 type, StageBuilder& s) {
         bg.push_back(placed("BUB_WASH_TS", {0, 0, 0}, {OUTLET_SCALE, OUTLET_SCALE, OUTLET_SCALE}));
         bg.push_back(placed("BUB_WASH_TOWEL_A", {-12, 6, -25}));
         bg.push_back(placed("BUB_WASH_T_SHIRT_A", {-6, 6, -28}));
-        bg.push_back(placed("BUB_WASH_SHEET_A", {-4, 7, -24}));
+        bg.push_back(placed("BUB_WASH_SHEET_A", {7, 4, -24}));
         bg.push_back(placed("BUB_SPA", {0, -20, -60}));
         bg.push_back(placed("BUB_AWAWA", {14, -6, -27}));
         break;
