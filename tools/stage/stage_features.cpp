@@ -201,8 +201,8 @@ void feature_floor(stage_course_floor* f) {
 // The pillar hall of STAGE_PILLAR_FLOOR_ID: the floor's goal plate leads
 // on down a ramp to height 0 and into the hall, whose goal stands at its
 // far end.
-constexpr f32 PILLAR_HALL_TOP = -62.5f, PILLAR_HALL_END = -172.0f, PILLAR_HALL_HALF = 12.0f;
-constexpr f32 PILLAR_GOAL_Z = -166.0f;
+constexpr f32 PILLAR_HALL_TOP = -62.5f, PILLAR_HALL_END = -168.0f, PILLAR_HALL_HALF = 12.0f;
+constexpr f32 PILLAR_GOAL_Z = -163.0f;
 
 void feature_pillar_hall(stage_course_floor* f) {
     StageBuilder& s = f->stage;
