@@ -232,6 +232,9 @@ void feature_pillar_hall(stage_course_floor* f) {
     const u32 hall = 1;
     s.groups.resize(hall + 1);
     stage_group_desc& g = s.groups[hall];
+    // The pillars and the drum are shapes, not triangles: the group holds
+    // no triangle for a tree to find.
+    g.tree = stage_tree_kind::none;
     const f32 h = STAGE_PILLAR_HEIGHT;
     const u32 pillar = u32(s.model_defs.size()), drum = pillar + 1;
     s.model_defs.push_back({0, {{feature_model_name(f->id, "pillar"), 0}}});
