@@ -257,13 +257,14 @@ void feature_pillar_hall(stage_course_floor* f) {
 
 // A plate of its own group beside the start, turning about its middle; a
 // short bridge from the start plate reaches its edge, and the plate lies a
-// hair above the bridge, so that its corners pass over the bridge's end.
+// hair above the bridge, so that its corners, turned, pass over the
+// bridge's end.
 void feature_turning_plate(stage_course_floor* f) {
     const f32 y = feature_floor_height(*f);
     StageBuilder& s = f->stage;
     const f32(&c)[2] = stage_turning_plate_xz;
     const f32 r = STAGE_TURNING_PLATE_HALF;
-    feature_piece(f, 4, c[1] - 1, c[0] - r + 0.5f, c[1] + 1, y);
+    feature_piece(f, 4, c[1] - 1, c[0] - r, c[1] + 1, y);
     const u32 g = u32(s.groups.size());
     s.groups.resize(g + 1);
     feature_piece(f, c[0] - r, c[1] - r, c[0] + r, c[1] + r, y + 0.05f, g);
