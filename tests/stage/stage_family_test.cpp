@@ -6,11 +6,15 @@
 // level.
 #include "demo_stage_fixture.h"
 
+#include "core/math/math_mtx.h"
+#include "core/os/frame_clock.h"
+#include "render/qeload.h"
 #include "stage/course.h"
 #include "stage/stage_course.h"
 #include "stage/stage_curve.h"
 #include "stage/stage_event.h"
 #include "stage/stage_family.h"
+#include "stage/stage_features.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_probe.h"
 #include "stage/stage_shape_field.h"
@@ -303,3 +307,71 @@ TEST(StageFamilyShapes, FloorsVaryAndHarderLevelsAreLongerAndNarrower) {
 }
 
 } // namespace
+
+// The pillar hall's pillars are its second group, standing where the
+// floor's shadow pass casts their shadows from (their tops at the pass's
+// height) and sliding across the way; the pass's two shadow models are in
+// the floor's model file at the slots it draws.
+TEST_F(StageFamily, ThePillarHallsPillarsStandWhereTheirShadowsFallFromAndSlide) {
+    load_stage(STAGE_PILLAR_FLOOR_ID, 0);
+    ASSERT_NE(stage_def, nullptr);
+    ASSERT_GE(stage_def->group_count, 2u);
+    const coli_header& h = stage_def->groups[1];
+    ASSERT_NE(h.anim, nullptr);
+    ASSERT_EQ(h.cylinders.count, 17u);
+    for (u32 i = 0; i < 16; ++i) {
+        const stage_cylinder& c = h.cylinders.items[i];
+        EXPECT_FLOAT_EQ(c.centre[0], stage_pillar_points[i][0]);
+        EXPECT_FLOAT_EQ(c.centre[2], stage_pillar_points[i][1]);
+        EXPECT_FLOAT_EQ(c.centre[1] + c.height / 2, 14.5f);
+    }
+    EXPECT_FLOAT_EQ(h.cylinders.items[16].centre[0], stage_pillar_drum_xz[0]);
+    EXPECT_FLOAT_EQ(h.cylinders.items[16].centre[2], stage_pillar_drum_xz[1]);
+    for (f32 x : {h.origin[0], h.origin[1], h.origin[2]})
+        EXPECT_EQ(x, 0.0f); // its translation is its slide
+    const f32 t = STAGE_PILLAR_SWAY_SECONDS;
+    EXPECT_NEAR(stage_curve_value(h.anim->pos[0], t / 4), STAGE_PILLAR_SWAY, 1e-4f);
+    EXPECT_NEAR(stage_curve_value(h.anim->pos[0], 3 * t / 4), -STAGE_PILLAR_SWAY, 1e-4f);
+    EXPECT_FALSE(stage_curve_has_keys(h.anim->pos[1]));
+    EXPECT_FALSE(stage_curve_has_keys(h.anim->pos[2]));
+    EXPECT_NE(qeModelAt(stage_gma, 11), nullptr);
+    EXPECT_NE(qeModelAt(stage_gma, 14), nullptr);
+    // The goal stands beyond the last pillar.
+    const coli_header& g0 = stage_def->groups[0];
+    ASSERT_EQ(g0.goals.count, 1u);
+    EXPECT_LT(g0.goals.items[0].pos[2], -158.0f);
+}
+
+// Stage 576's plate of its own group turns about its middle by its
+// rotation curve, as the STAGE event poses it: a quarter turn three
+// seconds in, its middle staying put and its corner carried round.
+TEST_F(StageFamily, TheTurningPlateTurnsAboutItsMiddle) {
+    load_stage(STAGE_TURNING_FLOOR_ID, 0);
+    ASSERT_NE(stage_def, nullptr);
+    EXPECT_GE(stage_def->groups[0].bumpers.count, 1u);
+    s32 plate = -1;
+    for (u32 g = 0; g < stage_def->group_count; ++g)
+        if (stage_def->groups[g].anim && stage_curve_has_keys(stage_def->groups[g].anim->rot[1]))
+            plate = s32(g);
+    ASSERT_GE(plate, 0);
+    tick_rate = 50;
+    tick_rate_f = 50.0f;
+    stage_group_state_init();
+    coli_group_state& s = coli_group_states[plate];
+    s.frame = 3 * tick_rate - 1;
+    stage_anim_update();
+    EXPECT_NEAR(s.rot[1], 0x4000, 2);
+    const f32(&c)[2] = stage_turning_plate_xz;
+    const f32 r = STAGE_TURNING_PLATE_HALF;
+    const f32 y = stage_def->groups[plate].origin[1];
+    vec3 middle, corner;
+    mtx_a_from_mtx(&s.current);
+    mtx_a_tf_point_xyz(&middle, c[0], y, c[1]);
+    mtx_a_tf_point_xyz(&corner, c[0] + r, y, c[1]);
+    EXPECT_NEAR(middle.x, c[0], 1e-3f);
+    EXPECT_NEAR(middle.z, c[1], 1e-3f);
+    // A quarter about y carries the edge's middle from beside the plate's
+    // middle in x to beside it in z.
+    EXPECT_NEAR(corner.x, c[0], 1e-2f);
+    EXPECT_NEAR(std::fabs(corner.z - c[1]), r, 1e-2f);
+}

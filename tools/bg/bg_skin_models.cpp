@@ -69,6 +69,11 @@ std::vector<gma_model> bub2_models() {
     m.push_back(gma_skinned_grid("BUB_WASH_T_SHIRT_A", 4, 3, {0, 0, 0}, {1.2f, 0, 0},
                                  {0, -1.2f, 0}, gma_skin_table::parents,
                                  {.colour = {90, 160, 230}}));
+    // A thin sheet that the washing behind it shows through: its meshes are
+    // see-through, so the laundry's draw sorts it with the scene.
+    m.push_back(gma_skinned_grid("BUB_WASH_SHEET_A", 4, 3, {0, 0, 0}, {1.2f, 0, 0},
+                                 {0, -1.2f, 0}, gma_skin_table::parents,
+                                 {.colour = {235, 215, 250}, .translucent = true}));
     m.push_back(bg_shape_disc_xz("BUB_SPA", 20.0f, {90, 150, 165, 255}, false, BG_TEX_RIPPLES, 8.0f));
     m.push_back(bg_shape_puff("BUB_AWAWA", 3.0f, {250, 250, 255, 255}, BG_TEX_CLOUDS, 3.0f));
     return m;
@@ -108,6 +113,7 @@ void bg_skin_objects(s32 type, StageBuilder& s) {
         bg.push_back(placed("BUB_WASH_TS", {0, 0, 0}, {OUTLET_SCALE, OUTLET_SCALE, OUTLET_SCALE}));
         bg.push_back(placed("BUB_WASH_TOWEL_A", {-12, 6, -25}));
         bg.push_back(placed("BUB_WASH_T_SHIRT_A", {-6, 6, -28}));
+        bg.push_back(placed("BUB_WASH_SHEET_A", {-11.5f, 6.5f, -23}));
         bg.push_back(placed("BUB_SPA", {0, -20, -60}));
         bg.push_back(placed("BUB_AWAWA", {14, -6, -27}));
         break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -26,9 +27,14 @@ f32 feature_floor_height(const stage_course_floor& f) {
     return f.stage.start.pos[1] - STAGE_FLOOR_BALL_LIFT;
 }
 
+void feature_piece_sloped(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1,
+                          u32 group = 0) {
+    f->stage.add_slope(group, x0, z0, x1, z1, y0, y1);
+    f->pieces.push_back({x0, z0, x1, z1, y0, y1, group});
+}
+
 void feature_piece(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y, u32 group = 0) {
-    f->stage.add_slope(group, x0, z0, x1, z1, y, y);
-    f->pieces.push_back({x0, z0, x1, z1, y, y, group});
+    feature_piece_sloped(f, x0, z0, x1, z1, y, y, group);
 }
 
 void feature_wall(stage_course_floor* f, f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1,
@@ -192,6 +198,87 @@ void feature_floor(stage_course_floor* f) {
     s.model_defs.push_back({0, {{name, 0}}});
 }
 
+// The pillar hall of STAGE_PILLAR_FLOOR_ID: the floor's goal plate leads
+// on down a ramp to height 0 and into the hall, whose goal stands at its
+// far end.
+constexpr f32 PILLAR_HALL_TOP = -62.5f, PILLAR_HALL_END = -168.0f, PILLAR_HALL_HALF = 12.0f;
+constexpr f32 PILLAR_GOAL_Z = -163.0f;
+
+void feature_pillar_hall(stage_course_floor* f) {
+    StageBuilder& s = f->stage;
+    stage_group_desc& g0 = s.groups[0];
+    const auto main = std::find_if(g0.goals.begin(), g0.goals.end(),
+                                   [](const stage_goal& g) { return g.kind == 0; });
+    if (main == g0.goals.end()) throw std::invalid_argument("stage 229 has no goal to move");
+    // The goal plate runs 5 beyond its goal, as wide as the way.
+    const f32 cx = main->pos[0], y = main->pos[1], z = main->pos[2] - 5;
+    g0.goals.erase(main);
+    // The hall's pillars are the floor's second group: its own moving
+    // floors, if it had any, would take that place.
+    if (s.groups.size() != 1) throw std::invalid_argument("stage 229 has moving floors of its own");
+    const f32 ramp = z - PILLAR_HALL_TOP;
+    if (ramp < std::max(2.0f, std::fabs(y) / 0.3f))
+        throw std::invalid_argument("stage 229's way ends too near its pillar hall");
+    feature_piece_sloped(f, std::min(cx, 0.0f) - 3, PILLAR_HALL_TOP, std::max(cx, 0.0f) + 3, z, 0,
+                         y);
+    feature_piece(f, -PILLAR_HALL_HALF, PILLAR_HALL_END, PILLAR_HALL_HALF, PILLAR_HALL_TOP, 0);
+    g0.goals.push_back({{0, 0, PILLAR_GOAL_Z}, {0, 0, 0}, 0, 0});
+    // The collision finds the floor's pieces only inside its reference
+    // sphere: it must reach the hall's far corners.
+    const f32 far = std::sqrt(PILLAR_HALL_HALF * PILLAR_HALL_HALF + PILLAR_HALL_END * PILLAR_HALL_END);
+    for (group_ref_point& p : g0.ref_points)
+        p.radius = std::max(p.radius, far + 2);
+
+    const u32 hall = 1;
+    s.groups.resize(hall + 1);
+    stage_group_desc& g = s.groups[hall];
+    // The pillars and the drum are shapes, not triangles: the group holds
+    // no triangle for a tree to find.
+    g.tree = stage_tree_kind::none;
+    const f32 h = STAGE_PILLAR_HEIGHT;
+    const u32 pillar = u32(s.model_defs.size()), drum = pillar + 1;
+    s.model_defs.push_back({0, {{feature_model_name(f->id, "pillar"), 0}}});
+    s.model_defs.push_back({0, {{feature_model_name(f->id, "drum"), 0}}});
+    for (const auto& p : stage_pillar_points) {
+        g.cylinders.push_back({{p[0], h / 2, p[1]}, STAGE_PILLAR_RADIUS, h, {0, 0, 0}, 0});
+        g.places.push_back({pillar, {p[0], 0, p[1]}, {0, 0, 0}, 0, {1, 1, 1}});
+    }
+    const f32(&d)[2] = stage_pillar_drum_xz;
+    g.cylinders.push_back({{d[0], 0.5f, d[1]}, STAGE_PILLAR_DRUM_RADIUS, 1.0f, {0, 0, 0}, 0});
+    g.places.push_back({drum, {d[0], 0, d[1]}, {0, 0, 0}, 0, {1, 1, 1}});
+    // The group's origin stays at the world's: its translation is how far
+    // it has slid, which the shadow pass adds to each pillar. Eased at
+    // each end, as a ball caught against a pillar is pushed, not struck.
+    const f32 t = STAGE_PILLAR_SWAY_SECONDS, w = STAGE_PILLAR_SWAY;
+    g.anim[3] = {{0, 0, 2}, {t / 4, w, 2}, {3 * t / 4, -w, 2}, {t, 0, 2}};
+    g.loop_start = 0;
+    g.loop_end = t;
+}
+
+// A plate of its own group beside the start, turning about its middle; a
+// short bridge from the start plate reaches its edge, and the plate lies a
+// hair above the bridge, so that its corners, turned, pass over the
+// bridge's end.
+void feature_turning_plate(stage_course_floor* f) {
+    const f32 y = feature_floor_height(*f);
+    StageBuilder& s = f->stage;
+    const f32(&c)[2] = stage_turning_plate_xz;
+    const f32 r = STAGE_TURNING_PLATE_HALF;
+    feature_piece(f, 4, c[1] - 1, c[0] - r, c[1] + 1, y);
+    const u32 g = u32(s.groups.size());
+    s.groups.resize(g + 1);
+    feature_piece(f, c[0] - r, c[1] - r, c[0] + r, c[1] + r, y + 0.05f, g);
+    stage_group_desc& d = s.groups[g];
+    d.origin = {c[0], y, c[1]};
+    d.anim[1] = {{0, 0, 1}, {STAGE_TURNING_SECONDS, 360, 1}}; // degrees about y
+    d.loop_start = 0;
+    d.loop_end = STAGE_TURNING_SECONDS;
+    char name[32];
+    std::snprintf(name, sizeof name, "st%03d_g%u", f->id, g);
+    d.models.push_back(u32(s.model_defs.size()));
+    s.model_defs.push_back({0, {{name, 0}}});
+}
+
 // A solid feature_turned about y from a profile of (radius, height) points, bottom
 // to top, in `sides` faces, shaded as if lit from the upper left; both
 // windings, so every face shows.
@@ -313,7 +400,8 @@ u32 feature_rgb(f32 r, f32 g, f32 b) {
 } // namespace
 
 void stage_features_add(stage_course_floor* f) {
-    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID || f->id == STAGE_LAVA_BUMPER_FLOOR_ID) {
+    if (f->id == STAGE_WORLD_BUMPER_FLOOR_ID || f->id == STAGE_LAVA_BUMPER_FLOOR_ID ||
+        f->id == STAGE_TURNING_FLOOR_ID) {
         // On the start plate's front corner, in sight from the start and off
         // the way to the goal.
         const f32 y = feature_floor_height(*f);
@@ -321,9 +409,20 @@ void stage_features_add(stage_course_floor* f) {
     }
     if (f->id == STAGE_WORMHOLE_FLOOR_ID) feature_wormhole_floor(f);
     if (f->id == STAGE_FEATURES_FLOOR_ID) feature_floor(f);
+    if (f->id == STAGE_PILLAR_FLOOR_ID) feature_pillar_hall(f);
+    if (f->id == STAGE_TURNING_FLOOR_ID) feature_turning_plate(f);
 }
 
 void stage_features_models(const stage_course_floor& f, std::vector<gma_model>* models) {
+    if (f.id == STAGE_PILLAR_FLOOR_ID) {
+        // Pale stone, the drum darker.
+        const f32 h = STAGE_PILLAR_HEIGHT, r = STAGE_PILLAR_RADIUS, d = STAGE_PILLAR_DRUM_RADIUS;
+        models->push_back(feature_turned(feature_model_name(f.id, "pillar"),
+                                         {{0, 0}, {r, 0}, {r, h}, {0, h}}, 16, {225, 215, 190}));
+        models->push_back(feature_turned(feature_model_name(f.id, "drum"),
+                                         {{0, 0}, {d, 0}, {d, 1.0f}, {0, 1.0f}}, 24, {170, 120, 80}));
+        return;
+    }
     if (f.id != STAGE_FEATURES_FLOOR_ID) return;
     const s32 id = f.id;
     const std::array<u8, 3> red = {230, 80, 70}, green = {90, 200, 90};

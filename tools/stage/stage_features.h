@@ -54,6 +54,37 @@ inline constexpr s32 STAGE_WORLD_BUMPER_FLOOR_ID = 614;
 // (type 17), whose bumper's halo swells with the minimap's zoom there.
 inline constexpr s32 STAGE_LAVA_BUMPER_FLOOR_ID = 7;
 
+// The pillar hall: beyond the floor's own way, in place of its goal, a
+// broad plate at height 0 where sixteen pillars and a low drum, all of the
+// floor's second group, slide from side to side across the way to a goal
+// at the hall's far end. The pillars stand at the points the floor's
+// shadow pass draws their shadows from (their tops); the drum at its
+// further point.
+inline constexpr s32 STAGE_PILLAR_FLOOR_ID = 229;
+inline constexpr f32 STAGE_PILLAR_HEIGHT = 14.5f;
+inline constexpr f32 STAGE_PILLAR_RADIUS = 0.9f;
+inline constexpr f32 STAGE_PILLAR_DRUM_RADIUS = 2.5f;
+inline constexpr f32 stage_pillar_points[16][2] = {
+    {6, -157},  {-8, -154},  {-1, -146}, {5, -136},  {-8, -131}, {6, -120}, {-6, -119}, {10, -108},
+    {-1, -108}, {-10, -102}, {-1, -94},  {-10, -87}, {6, -84},   {-4, -78}, {7, -72},   {-6, -66},
+};
+inline constexpr f32 stage_pillar_drum_xz[2] = {-3, -73};
+// How far the pillars slide either side, and the seconds of one sweep
+// there and back.
+inline constexpr f32 STAGE_PILLAR_SWAY = 2.5f;
+inline constexpr f32 STAGE_PILLAR_SWAY_SECONDS = 8.0f;
+
+// A floor with a turning plate beside its start, of a group of its own
+// turned about its middle by the group's rotation curve, and a bumper on
+// the start plate: the story's fourth world's twelfth floor, a bumper
+// floor of the space world.
+inline constexpr s32 STAGE_TURNING_FLOOR_ID = 576;
+// The turning plate's middle (x, z) and half-size, and the seconds of a
+// turn.
+inline constexpr f32 stage_turning_plate_xz[2] = {10.0f, 7.0f};
+inline constexpr f32 STAGE_TURNING_PLATE_HALF = 3.0f;
+inline constexpr f32 STAGE_TURNING_SECONDS = 12.0f;
+
 // Adds the features of the floor of that id, if it has any.
 void stage_features_add(stage_course_floor* f);
 // The models the features of the floor draw, after the floor's own.

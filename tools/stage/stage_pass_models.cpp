@@ -1,6 +1,12 @@
 // The shapes the per-floor passes draw: a soft dark plate under each moving
-// floor (stage 320) and a pale streak trailing a sliding floor (stage 901).
+// floor (stage 320), a pale streak trailing a sliding floor (stage 901) and
+// the pillars' shadows of the pillar hall (stage 229).
 #include "stage/stage_pass_models.h"
+
+#include "core/math/math_angle.h"
+#include "render/light.h"
+#include "stage/stage_bg_tables.h"
+#include "stage/stage_features.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,15 +56,15 @@ void anchor(stage_group_desc* g, const extent& e) {
     }
 }
 
-// A flat plate in the xz plane at height y, half-sizes hx and hz, in one
-// colour, its rim fading out when soft.
+// A flat plate in the xz plane at height y, half-sizes hx and hz about
+// (0, y, cz), in one colour, its rim fading out when soft.
 gma_model plate(const std::string& name, f32 hx, f32 hz, f32 y, std::array<u8, 4> colour,
-                bool soft) {
+                bool soft, f32 cz = 0) {
     std::vector<std::vector<gma_vertex>> strips;
     const std::array<u8, 4> rim = {colour[0], colour[1], colour[2], u8(soft ? 0 : colour[3])};
     auto v = [&](f32 x, f32 z, std::array<u8, 4> c) {
         gma_vertex out;
-        out.position = {x, y, z};
+        out.position = {x, y, z + cz};
         out.colour = c;
         return out;
     };
@@ -75,9 +81,9 @@ gma_model plate(const std::string& name, f32 hx, f32 hz, f32 y, std::array<u8, 4
     }
     strips.push_back(ring);
     gma_model m{.name = name};
-    m.centre = {0, y, 0};
+    m.centre = {0, y, cz};
     m.radius = std::sqrt(hx * hx + hz * hz);
-    m.box = {-hx, y, -hz, 0, hx, y, hz, 0};
+    m.box = {-hx, y, cz - hz, 0, hx, y, cz + hz, 0};
     m.layer2 = {gma_mesh{.flags = MESH_PRELIT_COLOUR_BOTH_SIDES,
                          .colour = {colour[0], colour[1], colour[2]},
                          .alpha = colour[3],
@@ -87,9 +93,78 @@ gma_model plate(const std::string& name, f32 hx, f32 hz, f32 y, std::array<u8, 4
     return m;
 }
 
+// A round plate in the xz plane at height y, its middle in one colour, its
+// rim fading out.
+gma_model soft_disc(const std::string& name, f32 radius, f32 y, std::array<u8, 4> colour) {
+    constexpr int SIDES = 24;
+    const std::array<u8, 4> rim = {colour[0], colour[1], colour[2], 0};
+    auto v = [&](f32 r, int i, std::array<u8, 4> c) {
+        const f32 a = 6.2831853f * f32(i % SIDES) / f32(SIDES);
+        gma_vertex out;
+        out.position = {r * std::cos(a), y, r * std::sin(a)};
+        out.colour = c;
+        return out;
+    };
+    std::vector<std::vector<gma_vertex>> strips;
+    std::vector<gma_vertex> middle, ring;
+    for (int i = 0; i <= SIDES; ++i) {
+        middle.push_back(v(0, i, colour));
+        middle.push_back(v(radius * 0.6f, i, colour));
+        ring.push_back(v(radius * 0.6f, i, colour));
+        ring.push_back(v(radius, i, rim));
+    }
+    strips.push_back(middle);
+    strips.push_back(ring);
+    gma_model m{.name = name};
+    m.centre = {0, y, 0};
+    m.radius = radius;
+    m.box = {-radius, y, -radius, 0, radius, y, radius, 0};
+    m.layer2 = {gma_mesh{.flags = MESH_PRELIT_COLOUR_BOTH_SIDES,
+                         .colour = {colour[0], colour[1], colour[2]},
+                         .alpha = colour[3],
+                         .layer_count = 0,
+                         .attr_mask = POS_CLR,
+                         .list0 = gma_display_list(POS_CLR, strips)}};
+    return m;
+}
+
+// The pitch of the main light the floor is lit by, as the game's light
+// set-up picks it: its world's row, or the floor's own row when it has one.
+u16 stage_light_pitch(s32 id) {
+    const s32 type = bg_stage_type_table[id];
+    u16 pitch = light_bg_params[type < LIGHT_BG_TYPES ? type : 0].main_angle_x;
+    for (s32 i = 0; i < light_stage_param_count; ++i)
+        if (light_stage_params[i].stage_id == id) pitch = light_stage_params[i].params.main_angle_x;
+    return pitch;
+}
+
+// The pillar hall's pass draws its model 11 once a pillar, where the light
+// throws the pillar's top onto the floor, in a frame whose z axis runs
+// along the light: a dark strip from there back to the pillar's foot, as
+// wide as a pillar. Its model 14, where the drum stands, is the drum's
+// round shadow about its foot.
+void pillar_shadows_add(s32 id, std::vector<gma_model>* models) {
+    constexpr u32 PILLAR_SHADOW = 11, DRUM_SHADOW = 14;
+    if (models->size() > PILLAR_SHADOW)
+        throw std::invalid_argument("stage 229's own models reach its shadows' slots");
+    const f32 reach =
+        STAGE_PILLAR_HEIGHT * ang_tan(u16(0x4000 - s16(stage_light_pitch(id))));
+    const f32 half = STAGE_PILLAR_RADIUS;
+    models->resize(PILLAR_SHADOW, gma_model{.name = "st229_unused", .empty = true});
+    models->push_back(plate("st229_pillar_shadow", half, reach * 0.5f + half, 0.02f,
+                            {0, 0, 0, 255}, true, reach * 0.5f));
+    models->resize(DRUM_SHADOW, gma_model{.name = "st229_unused", .empty = true});
+    models->push_back(soft_disc("st229_drum_shadow", STAGE_PILLAR_DRUM_RADIUS * 1.25f, 0.02f,
+                                {0, 0, 0, 255}));
+}
+
 } // namespace
 
 void stage_pass_models_add(stage_course_floor* f, std::vector<gma_model>* models) {
+    if (f->id == STAGE_PILLAR_FLOOR_ID) {
+        pillar_shadows_add(f->id, models);
+        return;
+    }
     if (f->id != SHADOW_STAGE && f->id != BLUR_STAGE) return;
     const std::vector<extent> extents = moving_extents(*f);
     // Every moving floor's size about its middle, and that of those sliding
