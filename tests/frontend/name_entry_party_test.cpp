@@ -278,6 +278,31 @@ TEST_F(NameEntryParty, ARecordPageOutsideTheSelectionShowsTheStoredRecords) {
     EXPECT_EQ(w.name_entry_state, 20) << "shown at once, nothing to enter";
 }
 
+// After a party game the board shown at once says "PRESS A" in its last
+// second; shown as a page of the options' records it says nothing over the
+// page's own help line.
+TEST_F(NameEntryParty, ThePressACaptionFollowsAGameNotARecordPage) {
+    static std::vector<std::string> lines;
+    text_line_hook = [](f32, f32, f32, const char* line) { lines.emplace_back(line); };
+    for (const s32 mode : {s32(MD_MINI), s32(MD_OPTION)}) {
+        SCOPED_TRACE(mode);
+        main_mode = mode;
+        race_batch({{11500, 2600, 0}}, 0);
+        bool captioned = false;
+        for (s32 t = 0; t < 10 * PARTY_R && (t == 0 || phase() == 21); ++t) {
+            tick();
+            lines.clear();
+            board->draw(board);
+            for (const std::string& l : lines)
+                captioned |= l.rfind("PRESS", 0) == 0;
+        }
+        EXPECT_EQ(captioned, mode == MD_MINI);
+        sprite_kill_all();
+        ranking_party_defaults();
+    }
+    text_line_hook = nullptr;
+}
+
 TEST_F(NameEntryParty, ABatchThatPlacedNobodyShowsTheBoardWithoutAnEntry) {
     race_batch({{30000, 9000, 3}}, 1);
     EXPECT_EQ(name_entry_player, -1);
