@@ -11,6 +11,7 @@
 #include "frontend/rank_screen.h"
 #include "frontend/ranking_board_paint.h"
 #include "frontend/ranking_paint.h"
+#include "frontend/ranking_party_board.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
 #include "screens/pause.h"
@@ -80,6 +81,9 @@ void pages_party_board(s32 category) {
     pages_picture(kind >= 0 ? rank_screen_pages[kind].picture_file : nullptr);
     ranking_board_flags = 0;
     ranking_extra_pulse = 0;
+    // Outside the selection the board keeps the rows it is given: a page
+    // gives it the stored records, never what the last game's batch left.
+    ranking_board_rows_load(category);
     ranking_show(category, 0);
 }
 

@@ -411,21 +411,26 @@ bool ranking_party_value_pulses(s32 row) {
     }
 }
 
+void ranking_board_rows_load(s32 category) {
+    name_entry_work_record& w = name_entry_work;
+    const s32 c = ranking_category_fold(std::clamp(category, 0, RANKING_CATEGORIES - 1));
+    const ranking_family f = ranking_family_of(c);
+    const rank_category_row& cat = rank_category[c];
+    for (s32 r = 0; r < RANKING_ROWS; ++r) {
+        ranking_board_row& row = w.ranking_board_rows[r];
+        ranking_row_from_record(f, &row, cat.table + r * cat.record_size);
+        row.batch_place = -1;
+    }
+    if (const u8* extra = ranking_extra_row_of(c))
+        ranking_row_from_record(f, &w.ranking_board_rows[RANKING_EXTRA_ROW], extra);
+}
+
 void ranking_board_load(s32 category, u32 flag) {
     name_entry_work_record& w = name_entry_work;
     if (main_mode == MD_SEL && sub_mode == SMD_SEL_NGC_MAIN) {
         // Only the stored records: nothing is entered.
         w.name_entry_timer = tick_rate * 100;
-        const s32 c = ranking_category_fold(category);
-        const ranking_family f = ranking_family_of(c);
-        const rank_category_row& cat = rank_category[c];
-        for (s32 r = 0; r < RANKING_ROWS; ++r) {
-            ranking_board_row& row = w.ranking_board_rows[r];
-            ranking_row_from_record(f, &row, cat.table + r * cat.record_size);
-            row.batch_place = -1;
-        }
-        if (const u8* extra = ranking_extra_row_of(c))
-            ranking_row_from_record(f, &w.ranking_board_rows[RANKING_EXTRA_ROW], extra);
+        ranking_board_rows_load(category);
         w.name_entry_mode = NAME_ENTRY_MODE_PARTY;
         ranking_board_category = s8(category);
         ranking_board_flags |= flag;

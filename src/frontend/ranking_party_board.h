@@ -16,6 +16,9 @@ s32 ranking_board_create_boat(s32 category, u32 flag);
 s32 ranking_board_create_shot(s32 category, u32 flag);
 s32 ranking_board_create_dogfight(s32 category, u32 flag);
 void ranking_board_load(s32 category, u32 flag);
+// The category's stored records (12-23 read as 0-11) into the board's five
+// rows and its extra row, none of them new.
+void ranking_board_rows_load(s32 category);
 
 void ranking_board_draw_race(sprite* s);
 void ranking_board_draw_target(sprite* s);

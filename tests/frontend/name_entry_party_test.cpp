@@ -14,6 +14,7 @@
 #include "frontend/name_entry_scene.h"
 #include "frontend/name_entry_wheel.h"
 #include "frontend/ranking.h"
+#include "frontend/ranking_party_board.h"
 #include "render/msgwin.h"
 #include "render/twod_fixture.h"
 #include "render/sprite.h"
@@ -247,6 +248,59 @@ TEST_F(NameEntryParty, FlagZeroShowsTheBoardAtOnceInEnglishAndJapanese) {
         sprite_kill_all();
         ranking_party_defaults();
     }
+}
+
+// The options' record pages show a party board at once, outside the
+// selection, where the board keeps the rows it is given: the page gives it
+// the stored records, never the rows a game's batch left behind.
+TEST_F(NameEntryParty, ARecordPageOutsideTheSelectionShowsTheStoredRecords) {
+    race_batch({{11500, 2600, 0}}, 1);
+    sprite_kill_all();
+    main_mode = MD_OPTION;
+    sub_mode = 0;
+    for (ranking_board_row& row : name_entry_work.ranking_board_rows) {
+        std::memcpy(row.name, "STALE", 6);
+        row.minutes = row.seconds = 0;
+        row.batch_place = 1;
+    }
+    std::memcpy(rank_category[1].table, "ZIPZAP", 7);
+    ranking_board_rows_load(13);
+    ASSERT_EQ(ranking_show(13, 0), 1);
+    const name_entry_work_record& w = name_entry_work;
+    EXPECT_EQ(std::string(w.ranking_board_rows[0].name), "ZIPZAP");
+    EXPECT_EQ(std::string(w.ranking_board_rows[1].name), "NUUNUU");
+    EXPECT_EQ(w.ranking_board_rows[4].minutes, 2);
+    EXPECT_EQ(w.ranking_board_rows[4].seconds, 20);
+    EXPECT_EQ(std::string(w.ranking_board_rows[RANKING_EXTRA_ROW].name), " KOLO ");
+    EXPECT_EQ(w.ranking_board_rows[RANKING_EXTRA_ROW].seconds, 25);
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+        EXPECT_EQ(w.ranking_board_rows[r].batch_place, -1) << r;
+    EXPECT_EQ(w.name_entry_state, 20) << "shown at once, nothing to enter";
+}
+
+// After a party game the board shown at once says "PRESS A" in its last
+// second; shown as a page of the options' records it says nothing over the
+// page's own help line.
+TEST_F(NameEntryParty, ThePressACaptionFollowsAGameNotARecordPage) {
+    static std::vector<std::string> lines;
+    text_line_hook = [](f32, f32, f32, const char* line) { lines.emplace_back(line); };
+    for (const s32 mode : {s32(MD_MINI), s32(MD_OPTION)}) {
+        SCOPED_TRACE(mode);
+        main_mode = mode;
+        race_batch({{11500, 2600, 0}}, 0);
+        bool captioned = false;
+        for (s32 t = 0; t < 10 * PARTY_R && (t == 0 || phase() == 21); ++t) {
+            tick();
+            lines.clear();
+            board->draw(board);
+            for (const std::string& l : lines)
+                captioned |= l.rfind("PRESS", 0) == 0;
+        }
+        EXPECT_EQ(captioned, mode == MD_MINI);
+        sprite_kill_all();
+        ranking_party_defaults();
+    }
+    text_line_hook = nullptr;
 }
 
 TEST_F(NameEntryParty, ABatchThatPlacedNobodyShowsTheBoardWithoutAnEntry) {
