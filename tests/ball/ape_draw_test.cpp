@@ -253,4 +253,36 @@ TEST_F(ApeDraw, LowLevelHandsOpenAsTheirMixPassesHalf) {
     EXPECT_EQ(ape_low_hand(low, false), low->hand_models[2]);
 }
 
+// A spectator's place names a picture of its kind's "kolo_rep.tpl": drawn
+// with it, the low-detail body's chest wears that shirt (the first has red
+// hoops); without one, and again after, the body is drawn as it always is.
+TEST_F(ApeDraw, APlacesReplacementPictureDressesTheChestForThatDrawOnly) {
+    ape* g = ape_create_for_game(0, 3, 1);
+    ASSERT_NE(g, nullptr);
+    g->position = a->position;
+    g->facing = a->facing;
+    g->flags |= APE_FLAG_NO_BODY_OFFSET;
+    ape_set_motion(g, 0, 1, 0);
+    for (s32 i = 0; i < 10; ++i)
+        ape_update(g);
+    auto red = [](const gs_image& img) {
+        u32 n = 0;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const u32 c = rgb(img, x, y);
+                n += (c & 0xff) > 120 && ((c >> 8) & 0xff) < 60 && ((c >> 16) & 0xff) < 60;
+            }
+        return n;
+    };
+    const gs_image own = draw(g);
+    EXPECT_EQ(red(own), 0u);
+    g->replace_texture = 1;
+    const gs_image dressed = draw(g);
+    EXPECT_GT(red(dressed), 20u);
+    g->replace_texture = 0;
+    const gs_image again = draw(g);
+    EXPECT_EQ(again.rgba, own.rgba);
+    ape_free(g);
+}
+
 } // namespace

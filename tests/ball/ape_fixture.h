@@ -37,6 +37,8 @@ inline const mkdisc_desc& disc() {
             ape.files.push_back({n + "_sm.gma", ape_demo_model_set(kind, 1)});
             ape.files.push_back({n + "_sl.gma", ape_demo_model_set(kind, 2)});
         }
+        for (auto& [name, bytes] : ape_demo_texture_files())
+            ape.files.push_back({name, std::move(bytes)});
         desc.packs.push_back(std::move(ape));
         return desc;
     }();

@@ -478,7 +478,9 @@ void bg_guest_places(s32 type, StageBuilder& s) {
     // Stands either side of the way ahead of the start, facing it: a low
     // front row a little off the floor's sides and a higher one behind it.
     // The nearest ten places in the view show their guests in full; the
-    // rest are far figures.
+    // rest are far figures. Most places dress their guest in one of the
+    // three team shirts of the guests' replacement pictures; every fourth
+    // keeps the guest's own body.
     for (s32 row = 0; row < 2; ++row)
         for (s32 side = 0; side < 2; ++side)
             for (s32 i = 0; i < 4; ++i) {
@@ -489,6 +491,7 @@ void bg_guest_places(s32 type, StageBuilder& s) {
                 p.pos[2] = -2.0f - 4.0f * f32(i);
                 p.rot[1] = side == 0 ? 16384 : -16384;
                 p.guest = s8((side * 4 + i + row * 3) % 8);
+                p.texture = s8((i + side + 2 * row) % 4);
                 p.scale = 2.5f;
                 s.guest_places.push_back(p);
             }

@@ -320,6 +320,9 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     tpl_image small{.format = 30, .width = 8, .height = 8, .palette = {0x80ffffff}};
     small.levels = {std::vector<u32>(64, 0)};
     seeds["rep"] = {tpl_build({body}), tpl_build({small, body}), tpl_build({small})};
+    // And the demo disc's own, whose shirts are of another size than that body.
+    for (auto& [name, bytes] : ape_demo_texture_files())
+        if (name.find("_rep.tpl") != std::string::npos) seeds["rep"].push_back(bytes);
 
     // The bitmap-group target: a first byte picking plain (even) or packed.
     for (const std::vector<u8>& group : {tpl_make_demo_common(), tpl_build({tiny})}) {

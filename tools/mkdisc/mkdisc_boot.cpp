@@ -9,6 +9,7 @@
 #include "motion/ape_demo.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,11 +36,19 @@ std::vector<u8> select_picture_tpl(u16 w, u16 h, u32 seed) {
 
 void mkdisc_add_boot_content(mkdisc_desc* desc) {
     mkdisc_pack ape{"ape", {}};
+    // A texture set a character's models draw with is the one the boot
+    // keeps for the select; the others hold a stand-in picture.
+    std::vector<std::pair<std::string, std::vector<u8>>> textures = ape_demo_texture_files();
     for (s32 i = 0; i < APE_SELECT_FILES; ++i) {
         std::string name = ape_select_tpl_names[i] + std::strlen("/ape/");
+        auto own = std::find_if(textures.begin(), textures.end(),
+                                [&](const auto& file) { return file.first == name; });
+        if (own != textures.end()) continue;
         u16 side = name.find("_sl") != std::string::npos ? 64 : 32;
         ape.files.push_back({name, select_picture_tpl(side, side, static_cast<u32>(i))});
     }
+    for (auto& [name, bytes] : textures)
+        ape.files.push_back({name, std::move(bytes)});
     for (auto& [name, bytes] : ape_demo_motion_files())
         ape.files.push_back({name, std::move(bytes)});
     for (auto& [name, bytes] : ape_demo_model_files())

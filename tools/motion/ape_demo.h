@@ -30,3 +30,19 @@ std::vector<u8> ape_demo_commend_list(u32 kind);
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_model_files();
 // One kind's model set at a level of detail (0-3), in the kind's colour.
 std::vector<u8> ape_demo_model_set(u32 kind, u32 lod);
+
+// The texture number of a body's own picture, which a spectator's place in
+// the stage swaps for a picture of the kind's "%s_rep.tpl".
+constexpr u8 APE_DEMO_BODY_TEXTURE = 5;
+constexpr u16 APE_DEMO_BODY_PICTURE_SIDE = 64;
+// Whether the body of that kind and level wears a shirt box over its chest,
+// drawn with the body texture: kind 0's low levels (the "sl" set), the
+// spectators'.
+bool ape_demo_body_textured(u32 kind, u32 lod);
+// {file name inside the "ape" directory, bytes}: the texture set the shirt
+// boxes draw with ("kolo_sl.tpl": the body picture, one clear 4-bit 64 x 64
+// picture, so that a body without a replacement looks as it always did; the
+// boot also keeps it resident for the character select) and kind 0's
+// replacement body pictures ("kolo_rep.tpl": three opaque shirts of the
+// body picture's size and format).
+std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_texture_files();

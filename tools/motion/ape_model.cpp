@@ -6,6 +6,7 @@
 // matrix as they are drawn; the rest are plain models hung on a body joint.
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
+#include "tpl/tpl_writer.h"
 
 #include <array>
 
@@ -148,6 +149,23 @@ gma_model rigid(const std::string& name, const std::vector<box>& boxes, rgb colo
     return m;
 }
 
+// Turns box mesh n of a skinned model into one drawn with the model's texture
+// descriptor 0, each face the whole picture, white so that the picture alone
+// gives its colour.
+void texture_box(gma_model& m, size_t n) {
+    gma_mesh& mesh = m.layer1[n];
+    mesh.colour = {255, 255, 255};
+    mesh.ambient = {255, 255, 255};
+    mesh.layer_count = 1;
+    mesh.texture_index = 0;
+    mesh.attr_mask = 0x2600;
+    // box_faces gives each face its corners as (-u, +v), (-u, -v), (+u, +v), (+u, -v).
+    constexpr std::array<std::array<f32, 2>, 4> corner_uv = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
+    for (const std::vector<u32>& strip : mesh.strips0)
+        for (size_t k = 0; k < strip.size(); ++k)
+            m.effective.vertices[strip[k]].uv[0] = corner_uv[k % 4];
+}
+
 box at(u32 joint, v3 centre, v3 half) {
     return {joint, joint < APE_DEMO_BODY_JOINTS ? body_rest[joint] : v3{0, 0, 0}, centre, half};
 }
@@ -161,6 +179,34 @@ constexpr rgb kind_colours[APE_KINDS] = {
     {110, 160, 110}, {90, 170, 90},   {150, 150, 150}, {180, 180, 200}, {70, 110, 200},
     {130, 100, 80},  {210, 110, 70}};
 constexpr rgb skin_colour = {240, 210, 170};
+
+// A kind's own body picture is clear: the frame's alpha test drops every
+// pixel of the shirt box drawn with it, so that the body shows as it always
+// does; a replacement picture is opaque and dresses the chest.
+tpl_image body_picture() {
+    tpl_image image{.format = 30, .width = APE_DEMO_BODY_PICTURE_SIDE,
+                    .height = APE_DEMO_BODY_PICTURE_SIDE};
+    image.palette = {0x00000000u};
+    image.levels = {std::vector<u32>(size_t{APE_DEMO_BODY_PICTURE_SIDE} *
+                                         APE_DEMO_BODY_PICTURE_SIDE,
+                                     0)};
+    return image;
+}
+
+// A shirt of the replacement file: two colours in bands across the chest,
+// of stripes `band` texels wide, with a light collar along the top rows.
+tpl_image shirt_picture(rgb a, rgb b, u32 band, bool vertical) {
+    const u32 side = APE_DEMO_BODY_PICTURE_SIDE;
+    tpl_image image{.format = 30, .width = u16(side), .height = u16(side)};
+    auto colour = [](rgb c) { return 0x80000000u | u32(c[2]) << 16 | u32(c[1]) << 8 | c[0]; };
+    image.palette = {colour(a), colour(b), colour({245, 245, 235})};
+    std::vector<u32> texels(size_t{side} * side);
+    for (u32 y = 0; y < side; ++y)
+        for (u32 x = 0; x < side; ++x)
+            texels[y * side + x] = y < side / 8 ? 2 : ((vertical ? x : y) / band) & 1;
+    image.levels = {texels};
+    return image;
+}
 constexpr rgb eye_colour = {30, 30, 40};
 
 } // namespace
@@ -168,18 +214,30 @@ constexpr rgb eye_colour = {30, 30, 40};
 std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
     const rgb fur = kind_colours[kind % APE_KINDS];
     std::vector<gma_model> models;
-    models.push_back(skinned("BODY", APE_DEMO_BODY_JOINTS,
-                             {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
-                              {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
-                              {at(3, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
-                              {at(5, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(6, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-                              {at(9, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(10, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-                              {at(15, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(18, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
-                              {at(20, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(23, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
+    const box chest = at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f});
+    std::vector<std::pair<box, rgb>> body_boxes = {
+        {at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
+        {chest, fur},
+        {at(3, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
+        {at(5, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+        {at(6, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+        {at(9, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+        {at(10, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+        {at(15, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+        {at(18, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
+        {at(20, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+        {at(23, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}};
+    const bool shirt = ape_demo_body_textured(kind, lod);
+    // The shirt: a box a little larger than the chest, around it.
+    if (shirt) body_boxes.push_back({{chest.joint, chest.rest, chest.centre,
+                                      add(chest.half, {0.006f, 0.006f, 0.006f})},
+                                     fur});
+    models.push_back(skinned("BODY", APE_DEMO_BODY_JOINTS, body_boxes));
+    if (shirt) {
+        gma_model& body = models.back();
+        texture_box(body, body.layer1.size() - 1);
+        body.textures = {gma_texture{.tpl_index = 0, .texture_number = APE_DEMO_BODY_TEXTURE}};
+    }
     const box muzzle = local(0, {0, 0, -0.02f}, {0.07f, 0.04f, 0.03f});
     const box jaw = local(1, {0, 0, -0.01f}, {0.05f, 0.015f, 0.03f});
     if (lod < 2) {
@@ -235,6 +293,21 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
         models.push_back(skinned("TAIL", 4, tail));
     }
     return gma_build(models);
+}
+
+bool ape_demo_body_textured(u32 kind, u32 lod) {
+    return kind == 0 && lod >= 2;
+}
+
+std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_texture_files() {
+    const std::string name = ape_kind_table[0].name;
+    // Team shirts: red and white hoops, blue with white pinstripes, green
+    // and yellow halves.
+    const std::vector<tpl_image> shirts = {
+        shirt_picture({200, 30, 40}, {240, 240, 240}, 8, false),
+        shirt_picture({30, 60, 190}, {235, 235, 250}, 4, true),
+        shirt_picture({30, 150, 60}, {240, 210, 40}, APE_DEMO_BODY_PICTURE_SIDE / 2, true)};
+    return {{name + "_sl.tpl", tpl_build({body_picture()})}, {name + "_rep.tpl", tpl_build(shirts)}};
 }
 
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_model_files() {
