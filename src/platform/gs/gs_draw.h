@@ -235,7 +235,9 @@ extern const std::array<std::array<s16, 8>, 16> gs_filter_weights;
 // The colour stage eight pixels at a time (AVX2), for the states that
 // triangles are mostly drawn with: Gouraud or flat colour, untextured or a
 // single-level texture filtered nearest or bilinear, with fog or without.
-// Null when the processor lacks AVX2 or the state is not one of these. tex
+// Null when the processor lacks AVX2 or the state is not one of these (nor
+// Gouraud, perspective and nearest clamped, bilinear clamped on one axis
+// alone, or nearest repeated and fogged). tex
 // is 0 (none), 1 nearest, 2 bilinear, 4 nearest repeating, 5 bilinear
 // repeating. A textured stage reads the texture state that this call
 // prepares from gs_env.tex, so it is called again for every primitive.
@@ -263,16 +265,19 @@ const gs_linear_row_passes* gs_wide_linear_row_passes();
 // in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
 // Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's
 // range; with alpha_test, the alpha test of gs_env too (no other test or
-// mask). Null when the processor lacks AVX2.
+// mask). Null when the processor lacks AVX2 or the state has no wide stage
+// (a blended span that writes depth untested without an alpha test).
 using gs_output_fn = void (*)(const gs_span& s, const u32* col);
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test);
 // Writes to a 32-bit frame of primitives that neither test nor write depth,
 // unblended or with (Cs - Cd) As >> 7 + Cd, with the alpha test of gs_env
 // or without (no other test or mask), eight pixels at a time (AVX2). Null
-// when the processor lacks AVX2.
+// when the processor lacks AVX2, and for an unblended cut-out.
 gs_output_fn gs_wide_colour_output(bool blend, bool alpha_test);
 // The same for untextured spans, fogged or not, whose colours (Gouraud or
-// flat) are worked out in the output stage itself: col is not read.
+// flat) are worked out in the output stage itself: col is not read. Null
+// too for an untextured span that writes depth untested blended or cut
+// out, and for a fogged unblended cut-out.
 gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
                                        bool fog);
 

@@ -918,9 +918,14 @@ constexpr output_fn output_fast_table[2][3][2] = {
      {output_fast<true, 2, false>, output_fast<true, 2, true>}},
 };
 
+// Blended spans into a 32-bit frame that leave depth untested come here only
+// under a blend other than the usual one (which has stages of its own), and
+// so rarely that they share the stage that also takes the rarer parts.
+template <int I>
+constexpr bool output_extra = (I & 1) != 0 || ((I & 16) != 0 && (I & 8) != 0 && (I & 4) == 0);
 template <int I>
 constexpr output_fn output_at =
-    output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
+    output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, output_extra<I>>;
 template <int... I>
 constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence<int, I...>) {
     return {output_at<I>...};

@@ -857,11 +857,25 @@ void depth_span(const gs_span& s, const u32* col) {
         run(no{}, no{});
 }
 
-template <int TEX> constexpr gs_shade_fn wide_row[8] = {
-    shade_wide<TEX, false, false, false>, shade_wide<TEX, false, true, false>,
-    shade_wide<TEX, true, false, false>,  shade_wide<TEX, true, true, false>,
-    shade_wide<TEX, false, false, true>,  shade_wide<TEX, false, true, true>,
-    shade_wide<TEX, true, false, true>,   shade_wide<TEX, true, true, true>};
+// Whether a textured span of kind TEX, with fog << 2 | Gouraud << 1 |
+// perspective k, has a wide stage: not for states the game's draws are not
+// seen to set (a nearest texture clamped, a bilinear one clamped on one axis
+// alone, a nearest repeated one fogged), each of which would be code that
+// never runs. They take the plain SIMD stage, which draws them alike.
+consteval bool wide_offered(int tex, int k) {
+    if ((k & 3) == 3 && (tex == TEX_NEAREST || tex == TEX_BILINEAR)) return false;
+    return !(tex == TEX_NEAREST_REPEAT && k == 7);
+}
+template <int TEX, int K> consteval gs_shade_fn wide_entry() {
+    if constexpr (wide_offered(TEX, K))
+        return shade_wide<TEX, (K & 2) != 0, (K & 1) != 0, (K & 4) != 0>;
+    else
+        return nullptr;
+}
+template <int TEX>
+constexpr gs_shade_fn wide_row[8] = {
+    wide_entry<TEX, 0>(), wide_entry<TEX, 1>(), wide_entry<TEX, 2>(), wide_entry<TEX, 3>(),
+    wide_entry<TEX, 4>(), wide_entry<TEX, 5>(), wide_entry<TEX, 6>(), wide_entry<TEX, 7>()};
 
 } // namespace
 
@@ -878,17 +892,37 @@ bool has_avx2() {
 
 namespace {
 
+// Whether a state has a wide depth stage of its own: not for states the
+// game's draws are not seen to set (depth written untested by a span blended
+// but not cut out, or by an untextured one blended or cut out; an untextured
+// unblended cut-out fogged), each of which would be code that never runs.
+// They take output_fast, or the colour stage before the wide output from
+// col, which draw them alike.
+consteval bool depth_offered(int src, bool atest, bool blend, bool test) {
+    if (src == SRC_COL) return test || atest || !blend;
+    if (!test) return !blend && !atest;
+    return !(src == SRC_OWN_FOG && atest && !blend);
+}
+template <int SRC, bool ATEST, bool BLEND, bool TEST, bool Z32>
+consteval gs_output_fn depth_entry() {
+    if constexpr (depth_offered(SRC, ATEST, BLEND, TEST))
+        return depth_span<BLEND, TEST, Z32, ATEST, SRC>;
+    else
+        return nullptr;
+}
 // [alpha test][blend][test][32-bit depth]
 template <int SRC>
 constexpr gs_output_fn depth_span_table[2][2][2][2] = {
-    {{{depth_span<false, false, false, false, SRC>, depth_span<false, false, true, false, SRC>},
-      {depth_span<false, true, false, false, SRC>, depth_span<false, true, true, false, SRC>}},
-     {{depth_span<true, false, false, false, SRC>, depth_span<true, false, true, false, SRC>},
-      {depth_span<true, true, false, false, SRC>, depth_span<true, true, true, false, SRC>}}},
-    {{{depth_span<false, false, false, true, SRC>, depth_span<false, false, true, true, SRC>},
-      {depth_span<false, true, false, true, SRC>, depth_span<false, true, true, true, SRC>}},
-     {{depth_span<true, false, false, true, SRC>, depth_span<true, false, true, true, SRC>},
-      {depth_span<true, true, false, true, SRC>, depth_span<true, true, true, true, SRC>}}}};
+    {{{depth_entry<SRC, false, false, false, false>(),
+       depth_entry<SRC, false, false, false, true>()},
+      {depth_entry<SRC, false, false, true, false>(),
+       depth_entry<SRC, false, false, true, true>()}},
+     {{depth_entry<SRC, false, true, false, false>(), depth_entry<SRC, false, true, false, true>()},
+      {depth_entry<SRC, false, true, true, false>(), depth_entry<SRC, false, true, true, true>()}}},
+    {{{depth_entry<SRC, true, false, false, false>(), depth_entry<SRC, true, false, false, true>()},
+      {depth_entry<SRC, true, false, true, false>(), depth_entry<SRC, true, false, true, true>()}},
+     {{depth_entry<SRC, true, true, false, false>(), depth_entry<SRC, true, true, false, true>()},
+      {depth_entry<SRC, true, true, true, false>(), depth_entry<SRC, true, true, true, true>()}}}};
 
 } // namespace
 
@@ -899,11 +933,12 @@ gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_te
 
 gs_output_fn gs_wide_colour_output(bool blend, bool alpha_test) {
     if (!has_avx2()) return nullptr;
+    // An unblended cut-out that neither tests nor writes depth is left to
+    // the plain output stage: the game's are not seen to draw one.
     static constexpr gs_output_fn table[2][2] = {
         {depth_span<false, false, true, false, SRC_COL, false>,
          depth_span<true, false, true, false, SRC_COL, false>},
-        {depth_span<false, false, true, true, SRC_COL, false>,
-         depth_span<true, false, true, true, SRC_COL, false>}};
+        {nullptr, depth_span<true, false, true, true, SRC_COL, false>}};
     return table[alpha_test][blend];
 }
 

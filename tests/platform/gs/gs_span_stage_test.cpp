@@ -131,9 +131,91 @@ TEST(GsSpanStages, RandomSpansMatchThePerPixelStagesBitForBit) {
         size_t first = 0;
         while (first < fast.size() && fast[first] == ref[first])
             first++;
-        ASSERT_EQ(first, fast.size()) << "seed " << seed << ": first difference at byte 0x"
-                                      << std::hex << first << " (block " << std::dec
-                                      << first / 256 << ")";
+        ASSERT_EQ(first, fast.size())
+            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
+            << std::dec << first / 256 << ")";
+    }
+}
+
+// States that share a more general stage rather than having one of their
+// own (untested depth writes blended or cut out, fogged untextured cut-outs,
+// cut-outs drawn over what is there, unusual blends without a depth test)
+// draw as the per-pixel stages do: seeded spans in each, both ways.
+struct shared_stage_state {
+    const char* name;
+    bool ate, zte_always, zwrite, abe, fge, usual_blend;
+};
+constexpr shared_stage_state shared_stage_states[] = {
+    {"cut-out writing depth untested", true, true, true, false, false, true},
+    {"fogged cut-out writing depth untested", true, true, true, false, true, true},
+    {"blend writing depth untested", false, true, true, true, false, true},
+    {"fogged blend writing depth untested", false, true, true, true, true, true},
+    {"blended cut-out writing depth untested", true, true, true, true, true, true},
+    {"fogged cut-out tested", true, false, true, false, true, true},
+    {"cut-out without depth", true, true, false, false, false, true},
+    {"added colour without depth", false, true, false, true, false, false},
+    {"added colour writing depth untested", false, true, true, true, true, false},
+};
+
+std::vector<u8> run_shared_stage(const shared_stage_state& st, u32 seed, bool reference) {
+    gs_reference_path = reference;
+    gs_reset();
+    span_rng r(seed);
+    std::mt19937 fill(seed * 5 + 2);
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+        const u32 v = u32(fill());
+        std::memcpy(gs_vram + i, &v, 4);
+    }
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(0, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, span_area_w - 1, 0, span_area_h - 1));
+    gs_write_reg(GS_FRAME_1, gs_frame(0, span_area_w / 64, GS_PSMCT32, 0));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(span_z_page, GS_PSMZ24, st.zwrite ? 0 : 1));
+    gs_write_reg(GS_TEST_1, gs_test(st.ate, GS_ATST_GEQUAL, 0x60, GS_AFAIL_KEEP, 0, 0, 1,
+                                    st.zte_always ? GS_ZTST_ALWAYS : GS_ZTST_GEQUAL));
+    // The usual (Cs - Cd) As + Cd, or Cs As + Cd (adding).
+    gs_write_reg(GS_ALPHA_1,
+                 st.usual_blend
+                     ? gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0)
+                     : gs_alpha(GS_BLEND_CS, GS_BLEND_ZERO, GS_BLEND_AS, GS_BLEND_CD, 0));
+    gs_write_reg(GS_COLCLAMP, 1);
+    gs_write_reg(GS_FOGCOL, gs_fogcol(30, 60, 90));
+    u32 attrs = GS_PRIM_IIP;
+    if (st.abe) attrs |= GS_PRIM_ABE;
+    if (st.fge) attrs |= GS_PRIM_FGE;
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, attrs));
+    if (gs_env_setup()) {
+        gs_select_stages(false, 0);
+        for (u32 k = 0; k < 60; k++)
+            gs_draw_span(random_span(r, false));
+    }
+    gs_reference_path = false;
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
+TEST(GsSpanStages, StatesSharingAGeneralStageDrawAsThePerPixelStages) {
+    for (const shared_stage_state& st : shared_stage_states) {
+        for (u32 seed = 1; seed <= 4; seed++) {
+            const std::vector<u8> fast = run_shared_stage(st, seed, false);
+            const std::vector<u8> ref = run_shared_stage(st, seed, true);
+            const std::vector<u8> before = [&] {
+                gs_reset();
+                std::mt19937 fill(seed * 5 + 2);
+                std::vector<u8> m(GS_VRAM_BYTES);
+                for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+                    const u32 v = u32(fill());
+                    std::memcpy(m.data() + i, &v, 4);
+                }
+                return m;
+            }();
+            size_t first = 0;
+            while (first < fast.size() && fast[first] == ref[first])
+                first++;
+            ASSERT_EQ(first, fast.size()) << st.name << ", seed " << seed
+                                          << ": first difference at byte 0x" << std::hex << first;
+            // The spans drew something: the state is not one that skips them.
+            EXPECT_NE(fast, before) << st.name << ", seed " << seed;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/avx2_region.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 KOVIR_AVX2_BEGIN
@@ -145,10 +146,10 @@ template <u32 OCTS> void decode_octs(adx_lane* lanes, u32 n) {
 } // namespace
 
 void adx_decode_blocks_wide(adx_lane* lanes, u32 n) {
-    if (n <= 8)
-        decode_octs<1>(lanes, n);
-    else
-        decode_octs<2>(lanes, n);
+    // More than eight blocks at once come only when a cross-fade meets many
+    // effects: eight at a time then, rather than a wider copy of the chain.
+    for (u32 at = 0; at < n; at += 8)
+        decode_octs<1>(lanes + at, std::min(n - at, 8u));
 }
 
 KOVIR_AVX2_END
