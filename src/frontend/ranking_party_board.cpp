@@ -64,8 +64,11 @@ bool japanese() {
     return language_index == LANGUAGE_JAPANESE;
 }
 
+// The board as a page of stored records (the selection's, the menu's and
+// the options' record pages): no entry is made, so no new row pulses and no
+// "press A" caption stands over the page's own help line.
 bool in_selection() {
-    return main_mode == MD_SEL;
+    return main_mode == MD_SEL || main_mode == MD_OPTION;
 }
 
 s8 board_phase() {
