@@ -137,7 +137,7 @@ TEST_F(MwPlyTest, DeferredPicturesReadAsConvertedOnes) {
 
 // A click at one second sounds while picture 25 is shown: two retraces of
 // mix go out per picture. So it does when the file lays the sound behind
-// the pictures (the first of it after five of them) rather than ahead: the
+// the pictures (the first of it after four of them) rather than ahead: the
 // mix finds the sound short and the player reads on past the picture for it.
 TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
     const u32 rate = 32000;
@@ -148,7 +148,8 @@ TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
             50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate), lead);
         if (lead < 0) {
             // The sound's first packet holds its header, and the next comes
-            // only after the pictures of its lead.
+            // only after the pictures of its lead (the encoder hands the
+            // last of them out with the next picture).
             const u8 audio[4] = {0, 0, 1, 0xC0}, video[4] = {0, 0, 1, 0xE0};
             const auto first_audio = std::search(movie.begin(), movie.end(), audio, audio + 4);
             const auto second_audio = std::search(first_audio + 4, movie.end(), audio, audio + 4);
@@ -157,7 +158,7 @@ TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
             for (auto at = first_video; at < second_audio;
                  at = std::search(at + 4, movie.end(), video, video + 4))
                 ++videos_before;
-            EXPECT_GE(videos_before, 5);
+            EXPECT_GE(videos_before, 4);
         }
         mwPlyStartMem(ply_, movie.data(), movie.size());
         ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
