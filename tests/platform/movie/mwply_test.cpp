@@ -144,8 +144,8 @@ TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
     for (const s64 lead : {s64(90000 / 5), -s64(90000 / 5)}) {
         SCOPED_TRACE("the sound laid " + std::to_string(lead) + " / 90000 s ahead");
         mixer_reset();
-        std::vector<u8> movie = movie_solid(
-            50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate), lead);
+        std::vector<u8> movie =
+            movie_solid(50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate), lead);
         if (lead < 0) {
             // The sound's first packet holds its header, and the next comes
             // only after the pictures of its lead (the encoder hands the
