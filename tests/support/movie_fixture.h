@@ -37,8 +37,12 @@ inline std::vector<u8> movie_click_sound(u32 rate, u32 frames, u32 click) {
     return out;
 }
 
-inline std::vector<u8> movie_solid(u32 frames, u32 width, u32 height, std::vector<u8> sound = {}) {
+// The sound laid audio_lead (90 kHz units) ahead of the pictures in the
+// file, behind them when negative.
+inline std::vector<u8> movie_solid(u32 frames, u32 width, u32 height, std::vector<u8> sound = {},
+                                   s64 audio_lead = sfd_source{}.audio_lead) {
     sfd_source src;
+    src.audio_lead = audio_lead;
     src.width = width;
     src.height = height;
     src.frames = frames;

@@ -25,6 +25,9 @@ struct scene_movie {
     const char* path;
     s32 author_scene;
     u8 r, g, b; // the sky's colour
+    // Its sound laid a fifth of a second behind the pictures in the file
+    // rather than ahead of them: the player reads on for the sound.
+    bool sound_behind = false;
 };
 
 // A sky fading to a horizon with a slow bright band: plain pictures that
@@ -50,6 +53,7 @@ void draw_sky(const scene_movie& m, u32 n, u8* rgb) {
 // its own, as long as the pictures. A still sky keeps its band at the top.
 std::vector<u8> movie_of(const scene_movie& m, u32 frames, bool still) {
     sfd_source src;
+    if (m.sound_behind) src.audio_lead = -src.audio_lead;
     src.width = MOVIE_WIDTH;
     src.height = MOVIE_HEIGHT;
     src.frames = frames;
@@ -139,7 +143,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     static const scene_movie movies[] = {
         {"KOVIR/data/movies/25fps/movie_1a.sfd", 0, 90, 150, 230},
         {"KOVIR/data/movies/25fps/movie_1b.sfd", 1, 230, 150, 90},
-        {"KOVIR/data/movies/25fps/movie_02.sfd", 2, 70, 60, 110},
+        {"KOVIR/data/movies/25fps/movie_02.sfd", 2, 70, 60, 110, true},
         {"KOVIR/data/movies/25fps/mo_adv00.sfd", 12, 120, 200, 140},
         {"KOVIR/data/movies/25fps/ending/mo_end1a.sfd", 15, 240, 220, 160},
     };

@@ -3,6 +3,7 @@
 #include "platform/movie/av_lib.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,9 +17,6 @@ constexpr size_t PAYLOAD_MAX = 2048 - 12 - 6 - 5;
 // The stream's rate in units of 50 bytes a second (10 Mbit/s): only the
 // clock references are worked out from it.
 constexpr u32 MUX_RATE = 25000;
-// How far the sound runs ahead of the pictures in the file, in 90 kHz units.
-constexpr u64 AUDIO_LEAD = 90000 / 5;
-
 void put_u16(std::vector<u8>* out, u32 v) {
     out->push_back(u8(v >> 8));
     out->push_back(u8(v));
@@ -180,10 +178,12 @@ bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
 
     const u64 audio_rate = audio_bytes_per_second(src.adx);
     size_t audio_sent = 0;
-    const auto send_audio_until = [&](u64 t90k) {
+    // Up to the time t90k (the header at least), or all of it once t90k is
+    // the end.
+    const auto send_audio_until = [&](s64 t90k) {
         size_t upto = src.adx.size();
-        if (audio_rate && t90k != ~u64(0))
-            upto = std::min<u64>(upto, 0x40 + t90k * audio_rate / 90000);
+        if (audio_rate && t90k != INT64_MAX)
+            upto = std::min<u64>(upto, 0x40 + u64(std::max<s64>(t90k, 0)) * audio_rate / 90000);
         while (audio_sent < upto) {
             const size_t n = std::min(upto - audio_sent, PAYLOAD_MAX);
             const s64 pts = audio_rate ? s64(u64(audio_sent) * 90000 / audio_rate) : 0;
@@ -194,7 +194,7 @@ bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
 
     std::vector<u8> rgb(size_t(src.width) * src.height * 3);
     for (u32 n = 0; n < src.frames; ++n) {
-        send_audio_until(u64(n + 1) * (90000 / SFD_FRAME_RATE) + AUDIO_LEAD);
+        send_audio_until(s64(n + 1) * (90000 / SFD_FRAME_RATE) + src.audio_lead);
         src.draw(n, rgb.data());
         if (av_lib.av_frame_make_writable(e.frame) < 0) return *why = "out of memory", false;
         const u8* planes[1] = {rgb.data()};
@@ -206,7 +206,7 @@ bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
         if (!encode(&e, e.frame, &m, why)) return false;
     }
     if (!encode(&e, nullptr, &m, why)) return false;
-    send_audio_until(~u64(0));
+    send_audio_until(INT64_MAX);
     // The program end code.
     const u8 end[4] = {0, 0, 1, 0xB9};
     out->insert(out->end(), end, end + 4);

@@ -22,6 +22,11 @@ struct sfd_source {
     std::vector<u8> adx; // the sound as an ADX file; empty: none
     s32 qscale = 4;      // 1 (finest) to 31
     u32 gop = 12;        // pictures from one key picture to the next
+    // How far the sound runs ahead of the pictures in the file, in 90 kHz
+    // units: a fifth of a second by default; below 0 the sound comes behind
+    // them, as some muxers lay it, and a player reads on past the pictures
+    // it shows to find the sound it plays.
+    s64 audio_lead = 90000 / 5;
 };
 
 // False, with the reason, for sizes the encoder refuses or a failed encode.

@@ -136,25 +136,46 @@ TEST_F(MwPlyTest, DeferredPicturesReadAsConvertedOnes) {
 }
 
 // A click at one second sounds while picture 25 is shown: two retraces of
-// mix go out per picture.
+// mix go out per picture. So it does when the file lays the sound behind
+// the pictures (the first of it after four of them) rather than ahead: the
+// mix finds the sound short and the player reads on past the picture for it.
 TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
     const u32 rate = 32000;
-    const std::vector<u8> movie =
-        movie_solid(50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate));
-    mwPlyStartMem(ply_, movie.data(), movie.size());
-    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
-    std::vector<s16> mix(2 * 2 * MIXER_FRAMES_PER_RETRACE);
-    s32 click_picture = -1;
-    for (s32 n = 0; n < 50 && click_picture < 0; ++n) {
-        MwsfdFrmObj f;
-        mwPlyGetCurFrm(ply_, &f);
-        ASSERT_NE(f.bufadr, nullptr);
-        mwPlyRelCurFrm(ply_);
-        mixer_render(mix.data(), 2 * MIXER_FRAMES_PER_RETRACE);
-        for (s16 v : mix)
-            if (std::abs(v) > 8000) click_picture = n;
+    for (const s64 lead : {s64(90000 / 5), -s64(90000 / 5)}) {
+        SCOPED_TRACE("the sound laid " + std::to_string(lead) + " / 90000 s ahead");
+        mixer_reset();
+        std::vector<u8> movie =
+            movie_solid(50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate), lead);
+        if (lead < 0) {
+            // The sound's first packet holds its header, and the next comes
+            // only after the pictures of its lead (the encoder hands the
+            // last of them out with the next picture).
+            const u8 audio[4] = {0, 0, 1, 0xC0}, video[4] = {0, 0, 1, 0xE0};
+            const auto first_audio = std::search(movie.begin(), movie.end(), audio, audio + 4);
+            const auto second_audio = std::search(first_audio + 4, movie.end(), audio, audio + 4);
+            const auto first_video = std::search(movie.begin(), movie.end(), video, video + 4);
+            s32 videos_before = 0;
+            for (auto at = first_video; at < second_audio;
+                 at = std::search(at + 4, movie.end(), video, video + 4))
+                ++videos_before;
+            EXPECT_GE(videos_before, 4);
+        }
+        mwPlyStartMem(ply_, movie.data(), movie.size());
+        ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+        std::vector<s16> mix(2 * 2 * MIXER_FRAMES_PER_RETRACE);
+        s32 click_picture = -1;
+        for (s32 n = 0; n < 50 && click_picture < 0; ++n) {
+            MwsfdFrmObj f;
+            mwPlyGetCurFrm(ply_, &f);
+            ASSERT_NE(f.bufadr, nullptr);
+            mwPlyRelCurFrm(ply_);
+            mixer_render(mix.data(), 2 * MIXER_FRAMES_PER_RETRACE);
+            for (s16 v : mix)
+                if (std::abs(v) > 8000) click_picture = n;
+        }
+        EXPECT_NEAR(click_picture, 25, 1);
+        mwSfdStop(ply_);
     }
-    EXPECT_NEAR(click_picture, 25, 1);
 }
 
 // The player reads the file only as far as the picture it shows and the
