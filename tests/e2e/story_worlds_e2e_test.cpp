@@ -618,12 +618,12 @@ std::map<unsigned, whale_tick> whale_ticks(const std::string& out) {
         unsigned t = 0;
         int n = 0;
         double p[3];
-        if (std::sscanf(line.c_str(), "kovir: tick %u scene-point type %d at %lf %lf %lf", &t, &n, &p[0],
-                        &p[1], &p[2]) == 5 &&
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-point type %d at %lf %lf %lf", &t, &n,
+                        &p[0], &p[1], &p[2]) == 5 &&
             n == 15)
             ticks[t].dust.push_back({p[0], p[1], p[2]});
-        else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t, &n,
-                             &p[0], &p[1], &p[2]) == 5 &&
+        else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf",
+                             &t, &n, &p[0], &p[1], &p[2]) == 5 &&
                  std::fabs(p[2] - SCENE_DEMO_WHALE_Z) < 1e-3)
             ticks[t].whale.push_back({p[0], p[1], p[2]});
     }
@@ -644,9 +644,9 @@ TEST(StoryWorldsEndToEnd, TheThirdWorldsSceneBringsTheWhaleWithItsJointDust) {
     const e2e::run_result err = e2e::run_shell(
         "KOVIR_GS_THREADS=1 exec " + std::string(KOVIR_BINARY) +
         " --disc " KOVIR_DEMO_DISC " --headless --seed 7 --dip DEBUG --trace-scene-points --card " +
-        cards.string() + " --frames " + std::to_string(late + 2) + " --input " + script + " --shots " +
-        shots + " --shot-frames " + std::to_string(early) + "," + std::to_string(late) + " 2>&1 >" +
-        trace);
+        cards.string() + " --frames " + std::to_string(late + 2) + " --input " + script +
+        " --shots " + shots + " --shot-frames " + std::to_string(early) + "," +
+        std::to_string(late) + " 2>&1 >" + trace);
     EXPECT_EQ(err.exit_code, 0);
     EXPECT_EQ(err.output, "");
     std::ifstream in(trace);
@@ -678,7 +678,8 @@ TEST(StoryWorldsEndToEnd, TheThirdWorldsSceneBringsTheWhaleWithItsJointDust) {
     const whale_tick& b = ticks.at(WHALE_FX_TICK + 100);
     const double walked = b.whale[0][0] - a.whale[0][0];
     EXPECT_GT(walked, 0.2);
-    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(b.dust[i][0] - a.dust[i][0], walked, 0.1) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(b.dust[i][0] - a.dust[i][0], walked, 0.1) << i;
 
     // The whale's blue, which neither the sky nor the first character has,
     // stands in both frames, further right in the later one.

@@ -209,8 +209,8 @@ std::vector<dialog_record_desc> dialog_demo_records(s32 category, s32 language) 
 
 std::vector<std::pair<std::string, std::vector<u8>>> dialog_demo_files() {
     std::vector<std::pair<std::string, std::vector<u8>>> files;
-    for (s32 c :
-         {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN2, DIA_CTGR_SCN3, DIA_CTGR_SCN_END1}) {
+    for (s32 c : {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN2, DIA_CTGR_SCN3,
+                  DIA_CTGR_SCN_END1}) {
         for (s32 l = 0; l < DIALOG_LANGUAGES; ++l)
             files.push_back({dialog_file_name(dialog_base_table[c], l), dialog_table_write(dialog_demo_records(c, l))});
     }

@@ -154,12 +154,11 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     static const std::vector<std::vector<u8>> encoded = [&] {
         std::vector<std::vector<u8>> out;
         for (const scene_movie& m : movies) {
-            const std::vector<u16> l =
-                m.author_scene == 1    ? lengths(s1b)
-                : m.author_scene == 2  ? lengths(s2)
-                : m.author_scene == 3  ? lengths(s3)
-                : m.author_scene == 15 ? lengths(end1)
-                                       : lengths(s1a);
+            const std::vector<u16> l = m.author_scene == 1    ? lengths(s1b)
+                                       : m.author_scene == 2  ? lengths(s2)
+                                       : m.author_scene == 3  ? lengths(s3)
+                                       : m.author_scene == 15 ? lengths(end1)
+                                                              : lengths(s1a);
             const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
             // The core's breakup and the effect scenes after it play over a
             // still sky: each effect scene is the same shot with one effect
