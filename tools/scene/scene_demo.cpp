@@ -288,7 +288,6 @@ scene_desc scene_demo_whale_scene(u32 kind, u16 length) {
                         scene_key_smooth(length, SCENE_DEMO_WHALE_TO_X)};
     d.objects.push_back(demo_object(13, "LOOK", look, 0, 2));
     d.objects.push_back(demo_object(12, "EFFECT_DUST", demo_shown(0, length, 0, 0, 0), 15, 1));
-    d.objects.push_back(demo_object(12, "EFFECT_PUFFS", demo_shown(0, length, 0, 0, 0), 20, 1));
     d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(0, length, 0, 0, 0), 0, 0));
     return d;
 }

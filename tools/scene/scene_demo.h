@@ -121,9 +121,10 @@ std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length);
 // "scndat_SCENE3.bin"'s one scene, the close of the story's third world:
 // the whale (cast "WHALE") walks in from the left toward the first
 // character, who cheers it on and turns its head after it; the whale
-// carries joint dust on its four dust joints (link 1) and spouts from the
-// top of its head (the puffs, link 1). A still camera looks at the middle
-// of its way, and a caption ("scn3") runs over the scene.
+// carries joint dust on its four dust joints (link 1); no spout, whose
+// point stands where a whale of the real size has its blowhole, far over
+// our small whale's head. A still camera looks at the middle of its way,
+// and a caption ("scn3") runs over the scene.
 constexpr f32 SCENE_DEMO_WHALE_FROM_X = -2.4f;
 constexpr f32 SCENE_DEMO_WHALE_TO_X = 0.2f;
 constexpr f32 SCENE_DEMO_WHALE_Z = -0.4f;
