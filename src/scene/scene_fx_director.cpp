@@ -152,9 +152,11 @@ void scene_fx_anchor_points(void (*out)(s32 type, const vec3& point)) {
         switch (fx->type) {
         case 2:
         case 3: out(fx->type, reinterpret_cast<const scnplay_fx_orbit_record*>(fx)->point); break;
+        case 15:
         case 16:
         case 18:
-        case 19: {
+        case 19:
+        case 50: {
             const auto* r = reinterpret_cast<const scnplay_fx_emitter_record*>(fx);
             for (s32 i = 0; i < r->count && i < SCNPLAY_FX_EMITTERS_MAX; ++i) out(fx->type, r->emitters[i].pos);
             break;

@@ -45,7 +45,7 @@ void scene_fx_kinds_forget();
 void scene_fx_census(s32* records, s32* effects);
 
 // The world points the live records are anchored at, for the trace: the
-// orbit trails' circling points (types 2, 3), the trail emitters (16, 18,
-// 19), the gun's place in the hand (23) and, for the storm smoke (5), every
-// character it rises under. Calls out once per point.
+// orbit trails' circling points (types 2, 3), the dust and trail emitters
+// (15, 50; 16, 18, 19), the gun's place in the hand (23) and, for the storm
+// smoke (5), every character it rises under. Calls out once per point.
 void scene_fx_anchor_points(void (*out)(s32 type, const vec3& point));

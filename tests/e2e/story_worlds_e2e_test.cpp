@@ -15,9 +15,12 @@
 #include "frontend/story.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
+#include "scene/scene_demo.h"
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -589,6 +593,102 @@ TEST(StoryWorldsEndToEnd, TheSecondWorldsScenePlaysWithItsLinesAndNoComplaint) {
         out.find("mode MD_AUTHOR sub-mode SMD_AUTHOR_PLAY_MAIN\n", out.rfind("kovir: frames")),
         std::string::npos)
         << out;
+}
+
+// World 3 with one entry left: won, the world's scene plays (AUTHOR_3),
+// the whale walking in under its caption with nothing said on standard
+// error. Its joint dust keeps the whale's own four emitters, not a
+// character's eight, and they go with it: about its place, moving as it
+// moves. No puff settles (a cut scene plays over stage 0, whose background
+// has no ground for dust); the picture shows the whale itself, further in
+// later on.
+constexpr unsigned WHALE_FX_TICK = DEBUG_GOAL_TICK + 225; // its records' first tick
+constexpr unsigned WHALE_SCENE_TICKS = 200;
+
+struct whale_tick {
+    std::vector<std::array<double, 3>> dust;
+    std::vector<std::array<double, 3>> whale; // the character on the whale's line
+};
+
+std::map<unsigned, whale_tick> whale_ticks(const std::string& out) {
+    std::map<unsigned, whale_tick> ticks;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned t = 0;
+        int n = 0;
+        double p[3];
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-point type %d at %lf %lf %lf", &t, &n,
+                        &p[0], &p[1], &p[2]) == 5 &&
+            n == 15)
+            ticks[t].dust.push_back({p[0], p[1], p[2]});
+        else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf",
+                             &t, &n, &p[0], &p[1], &p[2]) == 5 &&
+                 std::fabs(p[2] - SCENE_DEMO_WHALE_Z) < 1e-3)
+            ticks[t].whale.push_back({p[0], p[1], p[2]});
+    }
+    return ticks;
+}
+
+TEST(StoryWorldsEndToEnd, TheThirdWorldsSceneBringsTheWhaleWithItsJointDust) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 2, e2e::LAST_WORLD_FOUR_CLEARED, &why)) << why;
+    const std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK);
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const std::string shots = (dir.path() / "shots").string();
+    std::filesystem::create_directories(shots);
+    const int early = int(frame_of(WHALE_FX_TICK + 40)), late = int(frame_of(WHALE_FX_TICK + 160));
+    const std::string trace = (dir.path() / "trace.txt").string();
+    const e2e::run_result err = e2e::run_shell(
+        "KOVIR_GS_THREADS=1 exec " + std::string(KOVIR_BINARY) +
+        " --disc " KOVIR_DEMO_DISC " --headless --seed 7 --dip DEBUG --trace-scene-points --card " +
+        cards.string() + " --frames " + std::to_string(late + 2) + " --input " + script +
+        " --shots " + shots + " --shot-frames " + std::to_string(early) + "," +
+        std::to_string(late) + " 2>&1 >" + trace);
+    EXPECT_EQ(err.exit_code, 0);
+    EXPECT_EQ(err.output, "");
+    std::ifstream in(trace);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::map<unsigned, whale_tick> ticks = whale_ticks(out);
+    ASSERT_FALSE(ticks.empty()) << out;
+    ASSERT_EQ(ticks.begin()->first, WHALE_FX_TICK) << out;
+    unsigned dusty = 0;
+    for (const auto& [t, w] : ticks) {
+        if (w.dust.empty()) continue;
+        SCOPED_TRACE(t);
+        ++dusty;
+        ASSERT_EQ(w.dust.size(), 4u);
+        // The first tick traces the records before the scene has placed
+        // its characters.
+        if (t < WHALE_FX_TICK + 2) continue;
+        ASSERT_EQ(w.whale.size(), 1u);
+        for (const auto& p : w.dust) {
+            EXPECT_LT(std::fabs(p[0] - w.whale[0][0]), 1.5);
+            EXPECT_LT(std::fabs(p[2] - w.whale[0][2]), 1.5);
+            EXPECT_GT(p[1], 0.0) << "the joints stand above the whale's feet";
+        }
+    }
+    EXPECT_GE(dusty, 160u) << "the emitters live while the whale walks";
+    EXPECT_LE(dusty, WHALE_SCENE_TICKS + 1);
+    // Forty ticks on, every emitter has gone the way the whale went.
+    const whale_tick& a = ticks.at(WHALE_FX_TICK + 60);
+    const whale_tick& b = ticks.at(WHALE_FX_TICK + 100);
+    const double walked = b.whale[0][0] - a.whale[0][0];
+    EXPECT_GT(walked, 0.2);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(b.dust[i][0] - a.dust[i][0], walked, 0.1) << i;
+
+    // The whale's blue, which neither the sky nor the first character has,
+    // stands in both frames, further right in the later one.
+    const auto whale_blue = [](u8 r, u8 g, u8 bl) { return bl > 220 && r < 130 && g < 180; };
+    const e2e::frame_region was = e2e::ink_box(shots, early, 0, 40, 640, 440, whale_blue);
+    const e2e::frame_region now = e2e::ink_box(shots, late, 0, 40, 640, 440, whale_blue);
+    EXPECT_GE(e2e::count_pixels(shots, early, 0, 40, 640, 440, whale_blue), 400);
+    EXPECT_GE(e2e::count_pixels(shots, late, 0, 40, 640, 440, whale_blue), 400);
+    EXPECT_GT(now.x0, was.x1) << "the whale walks in";
 }
 
 // The sixth world opens on the soccer ground (stage 101): spectators stand

@@ -185,10 +185,10 @@ TEST_F(BalloonTest, EveryPageOfTheDemoDiscsTalkStandsWholeHalfASecond) {
             }
         }
     }
-    // The opening's three lines, its second file's two, the second
-    // chapter's close's one, the ending's two and the credits, in every
-    // language.
-    EXPECT_EQ(texts, 6 * (3 + 2 + 1 + 2 + 7));
+    // The opening's three lines, its second file's two, the second and
+    // third chapters' closes' one each, the ending's two and the credits,
+    // in every language.
+    EXPECT_EQ(texts, 6 * (3 + 2 + 1 + 1 + 2 + 7));
 }
 
 TEST_F(BalloonTest, HoldStopsTheRevealAndResumeGoesOn) {

@@ -87,6 +87,15 @@ const line6 scn2_125 = {{
     game_text<"\\c4Il nucleo\\c0 si spezza!\\t1.2\\t1.8\\lLa strada è libera.\\t3.0">,
     game_text<"\\c4コア\\c0が くだけた!\\t1.0\\t1.6\\lさあ、 さきへ すすもう!\\t2.4">,
 }};
+// The close of the third world: a caption as the whale walks in.
+const line6 scn3_125 = {{
+    "\\c4The whale\\c0 comes along!\\t1.4",
+    "\\c4Der Wal\\c0 kommt mit!\\t1.4",
+    "\\c4La baleine\\c0 vient avec nous !\\t1.6",
+    game_text<"¡\\c4La ballena\\c0 viene con nosotros!\\t1.6">,
+    "\\c4La balena\\c0 viene con noi!\\t1.4",
+    game_text<"\\c4くじら\\c0も いっしょに いくよ!\\t1.4">,
+}};
 // The credits, one record a line, blank records between.
 const line6 credits[] = {
     {{"kovir", "kovir", "kovir", "kovir", "kovir", "kovir"}},
@@ -178,6 +187,12 @@ std::vector<dialog_record_desc> dialog_demo_records(s32 category, s32 language) 
         out.push_back(c);
         break;
     }
+    case DIA_CTGR_SCN3: {
+        dialog_record_desc c = caption_line("125", scn3_125.text[l]);
+        c.width = 440;
+        out.push_back(c);
+        break;
+    }
     case DIA_CTGR_SCN_END1: {
         dialog_record_desc a = speaker_line("123", end1_123.text[l]);
         a.lines = 2;
@@ -194,8 +209,8 @@ std::vector<dialog_record_desc> dialog_demo_records(s32 category, s32 language) 
 
 std::vector<std::pair<std::string, std::vector<u8>>> dialog_demo_files() {
     std::vector<std::pair<std::string, std::vector<u8>>> files;
-    for (s32 c :
-         {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN2, DIA_CTGR_SCN_END1}) {
+    for (s32 c : {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN2, DIA_CTGR_SCN3,
+                  DIA_CTGR_SCN_END1}) {
         for (s32 l = 0; l < DIALOG_LANGUAGES; ++l)
             files.push_back({dialog_file_name(dialog_base_table[c], l), dialog_table_write(dialog_demo_records(c, l))});
     }

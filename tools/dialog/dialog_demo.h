@@ -1,8 +1,9 @@
 // The demo disc's dialog tables: the lines of the first chapter's two
-// scene files, of the second chapter's close and of the first ending, and
-// the credits, in the six languages. Between them they use every escape,
-// both position modes, the tail with a reach, the swing, both size and
-// close modes, a fixed width and width 0, and 2, 3 and 4 visible lines.
+// scene files, of the second and third chapters' closes and of the first
+// ending, and the credits, in the six languages. Between them they use
+// every escape, both position modes, the tail with a reach, the swing, both
+// size and close modes, a fixed width and width 0, and 2, 3 and 4 visible
+// lines.
 #pragma once
 #include "dialog/dialog_writer.h"
 

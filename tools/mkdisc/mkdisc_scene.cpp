@@ -16,6 +16,7 @@ namespace {
 
 constexpr u16 SCENE_DEMO_CORE_LENGTH = 360; // 300 ticks at 50 Hz
 constexpr u16 SCENE_DEMO_FX_LENGTH = 90;    // 75 ticks at 50 Hz
+constexpr u16 SCENE_DEMO_WHALE_LENGTH = 240; // 200 ticks at 50 Hz
 constexpr u32 MOVIE_WIDTH = 640;
 constexpr u32 MOVIE_HEIGHT = 448;
 // A second beyond the playback for the fades at its end.
@@ -119,11 +120,15 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         s2.push_back(std::move(d));
     for (scene_desc& d : scene_demo_recipe_scenes(2, SCENE_DEMO_FX_LENGTH))
         s2.push_back(std::move(d));
+    // The close of the third world: the whale's one scene; the author's
+    // later steps find no scene and pass at once.
+    const std::vector<scene_desc> s3 = {scene_demo_whale_scene(3, SCENE_DEMO_WHALE_LENGTH)};
     const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, MKDISC_SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};
     pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
     pack.files.push_back({"scndat_SCENE1B.bin", scene_file_write(s1b)});
     pack.files.push_back({"scndat_SCENE2.bin", scene_file_write(s2)});
+    pack.files.push_back({"scndat_SCENE3.bin", scene_file_write(s3)});
     pack.files.push_back({"scndat_ENDING1.bin", scene_file_write(end1)});
     desc->packs.push_back(std::move(pack));
 
@@ -144,6 +149,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         {"KOVIR/data/movies/25fps/movie_1a.sfd", 0, 90, 150, 230},
         {"KOVIR/data/movies/25fps/movie_1b.sfd", 1, 230, 150, 90},
         {"KOVIR/data/movies/25fps/movie_02.sfd", 2, 70, 60, 110, true},
+        {"KOVIR/data/movies/25fps/movie_03.sfd", 3, 40, 120, 150},
         {"KOVIR/data/movies/25fps/mo_adv00.sfd", 12, 120, 200, 140},
         {"KOVIR/data/movies/25fps/ending/mo_end1a.sfd", 15, 240, 220, 160},
     };
@@ -152,11 +158,11 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     static const std::vector<std::vector<u8>> encoded = [&] {
         std::vector<std::vector<u8>> out;
         for (const scene_movie& m : movies) {
-            const std::vector<u16> l =
-                m.author_scene == 1    ? lengths(s1b)
-                : m.author_scene == 2  ? lengths(s2)
-                : m.author_scene == 15 ? lengths(end1)
-                                       : lengths(s1a);
+            const std::vector<u16> l = m.author_scene == 1    ? lengths(s1b)
+                                       : m.author_scene == 2  ? lengths(s2)
+                                       : m.author_scene == 3  ? lengths(s3)
+                                       : m.author_scene == 15 ? lengths(end1)
+                                                              : lengths(s1a);
             const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
             // The core's breakup and the effect scenes after it play over a
             // still sky: each effect scene is the same shot with one effect

@@ -1,6 +1,7 @@
 // The cut scenes of the demo disc: the "scnplay" pack with the scene files
-// of the first story chapter and the first ending, and the movies under
-// them, each as long as its playback needs.
+// of the first story chapter, the closes of the second and third worlds and
+// the first ending, and the movies under them, each as long as its playback
+// needs.
 #pragma once
 #include "mkdisc/mkdisc.h"
 

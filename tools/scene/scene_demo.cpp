@@ -257,6 +257,41 @@ std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length) {
     return scenes;
 }
 
+scene_desc scene_demo_whale_scene(u32 kind, u16 length) {
+    scene_desc d;
+    d.name = "SN_DEMO_WHALE";
+    d.length = length;
+    d.stage = 0;
+    d.kind = kind;
+    scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+    lens.channels[4] = {scene_key_step(0, 0.75f)};
+    const f32* eye = SCENE_DEMO_WHALE_EYE;
+    const f32* at = SCENE_DEMO_WHALE_AT;
+    d.objects.push_back(
+        demo_object(9, "CAMERA_EYE", scene_node_at(0, eye[0], eye[1], eye[2]), 0, 0));
+    d.objects.push_back(
+        demo_object(10, "CAMERA_TARGET", scene_node_at(0, at[0], at[1], at[2]), 0, 0));
+    d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+    // The whale walks the whole scene long: its joints move every tick, so
+    // its dust emitters have a path to fill.
+    d.objects.push_back(demo_object(1, "WHALE",
+                                    demo_walker(SCENE_DEMO_WHALE_FROM_X, SCENE_DEMO_WHALE_TO_X,
+                                                SCENE_DEMO_WHALE_Z, length, 1.57f),
+                                    0, 1));
+    d.objects.push_back(demo_object(2, "walk", demo_shown(0, length, 0, 0, 0), 0, 1));
+    // The first character waits at the right, cheering, its head following
+    // the whale's way.
+    d.objects.push_back(demo_object(1, "APE", demo_walker(1.5f, 1.3f, 0.3f, length, -1.2f), 0, 2));
+    d.objects.push_back(demo_object(2, "cheer", demo_shown(0, length, 0, 0, 0), 0, 2));
+    scene_node_desc look = demo_shown(0, length, SCENE_DEMO_WHALE_FROM_X, 0.8f, SCENE_DEMO_WHALE_Z);
+    look.channels[1] = {scene_key_smooth(0, SCENE_DEMO_WHALE_FROM_X),
+                        scene_key_smooth(length, SCENE_DEMO_WHALE_TO_X)};
+    d.objects.push_back(demo_object(13, "LOOK", look, 0, 2));
+    d.objects.push_back(demo_object(12, "EFFECT_DUST", demo_shown(0, length, 0, 0, 0), 15, 1));
+    d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(0, length, 0, 0, 0), 0, 0));
+    return d;
+}
+
 std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length) {
     return scene_file_write(scene_demo_scenes(kind, count, length));
 }

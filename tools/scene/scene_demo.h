@@ -118,6 +118,20 @@ constexpr scene_demo_recipe_scene SCENE_DEMO_RECIPE_SCENES[] = {
 };
 std::vector<scene_desc> scene_demo_recipe_scenes(u32 kind, u16 length);
 
+// "scndat_SCENE3.bin"'s one scene, the close of the story's third world:
+// the whale (cast "WHALE") walks in from the left toward the first
+// character, who cheers it on and turns its head after it; the whale
+// carries joint dust on its four dust joints (link 1); no spout, whose
+// point stands where a whale of the real size has its blowhole, far over
+// our small whale's head. A still camera looks at the middle of its way,
+// and a caption ("scn3") runs over the scene.
+constexpr f32 SCENE_DEMO_WHALE_FROM_X = -2.4f;
+constexpr f32 SCENE_DEMO_WHALE_TO_X = 0.2f;
+constexpr f32 SCENE_DEMO_WHALE_Z = -0.4f;
+constexpr f32 SCENE_DEMO_WHALE_EYE[3] = {0.0f, 1.4f, 5.0f};
+constexpr f32 SCENE_DEMO_WHALE_AT[3] = {-0.4f, 0.6f, 0.0f};
+scene_desc scene_demo_whale_scene(u32 kind, u16 length);
+
 // A scene of objects of nodes nodes each, every channel keyed every
 // key_step ticks over length (benchmarks and fuzz seeds).
 scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
