@@ -10,12 +10,16 @@ alignas(16) f32 gx_prim_sign_other[4];
 
 f32 gx_cull_factor = 1.0f;
 
-void GXInitEmuState() {
-    gx = &gx_state_block;
+void gx_prim_signs_init() {
     const f32 strip[4] = {-1.0f, 0, 0, 0};
     const f32 other[4] = {1.0f, 0, 0, 0};
     std::memcpy(gx_prim_sign_strip, strip, sizeof strip);
     std::memcpy(gx_prim_sign_other, other, sizeof other);
+}
+
+void GXInitEmuState() {
+    gx = &gx_state_block;
+    gx_prim_signs_init();
     gx->vtx_attr_mask = 0;
     gx->fog_extra[0] = 0;
     gx->fog_extra[1] = 0;

@@ -195,8 +195,13 @@ extern gx_state gx_state_block;
 extern gx_state* gx;
 
 // Primitive-sign constants: (-1, 0, 0, 0) for triangle strips, (1, 0, 0, 0) else.
+// A strip's flush sends its sign to the vector unit, which flips the winding
+// of every other triangle only under a negative one.
 extern f32 gx_prim_sign_strip[4];
 extern f32 gx_prim_sign_other[4];
+// Sets the two: the emulation's start does, and so must anything that
+// records strips without it (a recorded list keeps the sign it was given).
+void gx_prim_signs_init();
 
 // Multiplies the cull sign in every flushed parameter quadword.
 extern f32 gx_cull_factor;

@@ -389,11 +389,18 @@ const damage_case cases[] = {
      "--frames 60", 0,
      "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: its sound is not named ADX"},
     // A stage model whose meshes no drawing program takes (vertex attributes
-    // zeroed) stops as the model loads, naming it, not at its first draw.
+    // zeroed) stops as the model loads, naming it, not at its first draw. The
+    // first model's first mesh is found through the file's own offsets: the
+    // model table's length moves it whenever the floor gains a model.
     {"StageModelAttributesZeroed",
      [](const fs::path& d) {
-         damage_pack_entry(d, "stage", "st229.gma",
-                           [](std::vector<u8>& f) { std::fill_n(f.begin() + 149, 16, 0); });
+         damage_pack_entry(d, "stage", "st229.gma", [](std::vector<u8>& f) {
+             u32 base, model, meshes;
+             std::memcpy(&base, &f[4], 4);
+             std::memcpy(&model, &f[8], 4);
+             std::memcpy(&meshes, &f[base + model + 32], 4);
+             std::fill_n(f.begin() + base + model + meshes + 28, 4, 0);
+         });
      },
      "--stage 229 --frames 20", 1,
      "kovir: fatal: st229\\.gma: model \"st[0-9]+_g[0-9]+\", mesh 0: no vector-unit program "

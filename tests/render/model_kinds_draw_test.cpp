@@ -114,6 +114,44 @@ TEST_F(ModelKindsDraw, AMultiMatrixBarBendsWhereItsSecondMatrixTurnsIt) {
     }
 }
 
+// A writer runs without the emulation's start, whose strip sign a recorded
+// list keeps: a square of one strip written so (the signs as a fresh process
+// has them) shows both its triangles, the second wound the other way round
+// as a strip's every other triangle is.
+TEST_F(ModelKindsDraw, AStripWrittenBeforeTheEmulationStartsDrawsEveryTriangle) {
+    gma_model square{.name = "square", .flags = 0, .centre = {0, 0, 0}, .radius = 1.5f};
+    square.box = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    constexpr u32 mask = 0x600;
+    std::vector<gma_vertex> strip;
+    for (f32 x : {-1.0f, 1.0f})
+        for (f32 y : {1.0f, -1.0f})
+            strip.push_back({.position = {x, y, 0}});
+    std::fill_n(gx_prim_sign_strip, 4, 0.0f);
+    std::fill_n(gx_prim_sign_other, 4, 0.0f);
+    square.layer1 = {gma_mesh{.flags = 0,
+                              .colour = {255, 255, 255},
+                              .ambient = {255, 255, 255},
+                              .layer_count = 0,
+                              .attr_mask = mask,
+                              .list0 = gma_display_list(mask, {strip})}};
+    gx_prim_signs_init();
+    model_fixture::files["square.gma"] = gma_build({square});
+    gcmf_model* m = load("square.gma", "")->entries[0].model;
+    ASSERT_NE(m, nullptr);
+    begin_frame();
+    mtx_a_push();
+    mtx_a_translate(0, 0, -5);
+    load_matrix();
+    model_draw(m);
+    mtx_a_pop();
+    end_frame();
+    gs_image img = drawn_frame();
+    // The first triangle holds the upper left corner, the second the lower
+    // right one.
+    EXPECT_NE(view_rgb(img, -0.7f, 0.7f, -5), 0u);
+    EXPECT_NE(view_rgb(img, 0.7f, -0.7f, -5), 0u);
+}
+
 // The features floor's metal cylinder, tilted towards the camera by two
 // angles: its top and its front each show the part of the mirror picture
 // their normal faces as the view sees it (straight up reads the picture's

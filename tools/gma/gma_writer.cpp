@@ -269,6 +269,10 @@ std::vector<u8> gma_display_list(u32 attr_mask,
     gx->cull_bits = 0;
     gx->prim_attr = 0;
     gx->vu1_program = nullptr;
+    // The writers run without the emulation's start: the strips' sign must
+    // be the game's, or the list would have the vector unit judge every
+    // other triangle of a strip with the wrong winding and cull it.
+    gx_prim_signs_init();
     for (u32 attr = GX_VA_POS; attr <= GX_VA_TEX0 + 2; ++attr)
         GXSetVtxAttrFmt(0, attr, 1, attr == GX_VA_CLR0 ? GX_RGBA8 : GX_F32, 0);
     gs_packet_buf scratch{};
