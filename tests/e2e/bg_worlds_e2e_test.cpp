@@ -20,6 +20,23 @@ bool brownish(int r, int g, int b) {
     return r > g && g > b && r >= 80 && r <= 220 && b >= 40;
 }
 
+bool towel_red(int r, int g, int b) {
+    return r > 130 && g < 90 && b < 90;
+}
+
+// The bubble world's red towel, seen clear or through the see-through sheet
+// hung before it. The sheet lays 160/255 of itself over what lies behind;
+// its own part, (140, 128, 149) at its READY, is the sheet over the purple
+// backdrop less the backdrop's share. Taking that part away and scaling the
+// rest back up finds the towel behind it, and finds the backdrop (no red)
+// where the towel is gone.
+bool towel_seen(int r, int g, int b) {
+    if (towel_red(r, g, b)) return true;
+    constexpr double kept = 1.0 - 160.0 / 255.0;
+    const auto behind = [kept](int seen, int sheet) { return int((seen - sheet) / kept); };
+    return towel_red(behind(r, 140), behind(g, 128), behind(b, 149));
+}
+
 TEST(BgWorldsEndToEnd, SpaceRocksMoveBetweenFrames) {
     test_support::temp_dir shots;
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
@@ -134,7 +151,8 @@ TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {
 // second bubble set's (36), the second pot camp's (34) and the lava world's
 // with its signboards (17),
 // each at its READY under its world: the village's green and the park's
-// olive backdrops, the bubble world's red sheet on its line, the camp tree's
+// olive backdrops, the bubble world's red towel on its line (about 1900
+// pixels of it here, part behind its see-through sheet), the camp tree's
 // leaves, the orange signboard.
 TEST(BgWorldsEndToEnd, TheBeginnerExtraRunPlaysTheVillageParkBubbleCampAndLavaWorlds) {
     std::string pads = e2e::road::to_the_selection_menu();
@@ -158,8 +176,7 @@ TEST(BgWorldsEndToEnd, TheBeginnerExtraRunPlaysTheVillageParkBubbleCampAndLavaWo
          [](int r, int g, int b) { return r < 60 && g > 110 && b < 50; }, 30000},
         {"the park's backdrop", 411, 6403, 0, 0, 640, 140,
          [](int r, int g, int b) { return r > 110 && r < 150 && g > 130 && g < 165 && b < 40; }, 30000},
-        {"the bubble world's red sheet", 415, 6892, 140, 70, 210, 130,
-         [](int r, int g, int b) { return r > 130 && g < 90 && b < 90; }, 1000},
+        {"the bubble world's red towel", 415, 6892, 140, 70, 210, 130, towel_seen, 1000},
         {"the camp tree's leaves", 145, 7384, 130, 50, 230, 140,
          [](int r, int g, int b) { return r < 120 && g > 200 && b < 110; }, 1500},
         {"the lava world's orange signboard", 134, 7873, 360, 100, 430, 160,
