@@ -33,7 +33,7 @@ bool towel_red(int r, int g, int b) {
 bool towel_seen(int r, int g, int b) {
     if (towel_red(r, g, b)) return true;
     constexpr double kept = 1.0 - 160.0 / 255.0;
-    const auto behind = [kept](int seen, int sheet) { return int((seen - sheet) / kept); };
+    const auto behind = [](int seen, int sheet) { return int((seen - sheet) / kept); };
     return towel_red(behind(r, 140), behind(g, 128), behind(b, 149));
 }
 
@@ -116,8 +116,10 @@ const world_floor_row world_floor_rows[] = {
      [](int r, int g, int b) { return r >= 100 && r < 200 && g >= 190 && b >= 190; }, 1200},
     {"the ending's water", 198, 150, 150, 500, 210,
      [](int r, int g, int b) { return r < 50 && g < 160 && b > 150; }, 2500},
+    // The floor lit by its light layer shows about (108, 204, 255) where the
+    // bare floor shows (72, 136, 176).
     {"the water world's light over its floor", 636, 150, 330, 500, 470,
-     [](int r, int g, int b) { return r >= 130 && g >= 215 && b >= 215; }, 12000},
+     [](int r, int g, int b) { return r >= 95 && g >= 180 && b >= 230; }, 12000},
     {"the water world's striped surface overhead", 636, 0, 0, 640, 25,
      [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; }, 3000},
     {"the second water world's ship", 705, 380, 100, 480, 150,
