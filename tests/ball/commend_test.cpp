@@ -260,7 +260,10 @@ TEST_F(Commend, FanLayoutDrawsWithoutPlatesForPlayersFourToSeven) {
 // (x 0, top 1.0), second place at x 1 (0.65), third at -1 (0.4), fourth at -2
 // (on the floor); a plate 0.3 along +x from each slot (to the viewer's left),
 // 0.125 below its top and 0.4 toward the viewer, red for the human player 0,
-// the computers' plates tinted with their players' colours.
+// the computers' plates tinted with their players' colours. The demo plate
+// stands from 0.05 below the slot's top to 0.2 above it, so the one on the
+// floor shows whole over the stage square. Lit from behind, as some themes
+// light the row, the pedestals' fronts still show their colours.
 TEST_F(Commend, TheLineUpFromInFront) {
     qeSetFileHooks(&model_fixture::memory_hooks);
     model_fixture::files["common.gma"] = gma_make_demo_common_with_balls();
@@ -274,14 +277,23 @@ TEST_F(Commend, TheLineUpFromInFront) {
         commend_main();
 
     const vec3 eye = {-0.5f, 0.9f, -4.0f}; // looking along +z
-    begin_frame();
-    mtx_a_identity();
-    mtx_a_rotate_y(s16(0x8000));
-    mtx_a_translate(-eye.x, -eye.y, -eye.z);
-    mtx_a_to_mtx_b();
-    commend_draw();
-    end_frame();
-    gs_image img = drawn_frame();
+    const auto draw = [&](bool from_behind) {
+        begin_frame();
+        if (from_behind) {
+            // The light shines toward the viewer; the themes' usual ambient.
+            gx->lights.dir[0][2] = -1.0f;
+            gx->lights.dir_mtx[2][0] = -1.0f;
+            qedisp_set_ambient_scale(0.6f, 0.6f, 0.6f);
+        }
+        mtx_a_identity();
+        mtx_a_rotate_y(s16(0x8000));
+        mtx_a_translate(-eye.x, -eye.y, -eye.z);
+        mtx_a_to_mtx_b();
+        commend_draw();
+        end_frame();
+        return drawn_frame();
+    };
+    gs_image img = draw(false);
 
     const f32 focal = 224.0f / std::tan(22.5f * 3.14159265f / 180.0f);
     auto pixel = [&](u32 x, u32 y) {
@@ -315,19 +327,10 @@ TEST_F(Commend, TheLineUpFromInFront) {
     } slots[] = {{1, 0.65f, BLUE}, {0, 1.0f, RED}, {-1, 0.4f, YELLOW}, {-2, 0, GREEN}};
     for (const slot& s : slots) {
         SCOPED_TRACE(s.x);
-        // The plate's middle. On the floor the stage square (its top at
-        // -0.05, its front 0.1 before the plate) and the base (0.02 thick,
-        // 0.05 before it) leave only a thin strip of it showing, somewhere
-        // between those heights.
-        if (s.top > 0) {
-            EXPECT_TRUE(is(at({s.x + 0.3f, s.top - 0.125f, -0.4f}), s.plate));
-        } else {
-            const u32 x = column({s.x + 0.3f, 0, -0.4f});
-            bool seen = false;
-            for (u32 y = row({0, -0.02f, -0.4f}); y <= row({0, -0.05f, -0.4f}); ++y)
-                seen |= is(pixel(x, y), s.plate);
-            EXPECT_TRUE(seen);
-        }
+        // The plate's middle, and its bottom and top rows, on the floor too.
+        EXPECT_TRUE(is(at({s.x + 0.3f, s.top + 0.075f, -0.4f}), s.plate));
+        EXPECT_TRUE(is(at({s.x + 0.3f, s.top - 0.04f, -0.4f}), s.plate));
+        EXPECT_TRUE(is(at({s.x + 0.3f, s.top + 0.19f, -0.4f}), s.plate));
         // The pedestal's front face just under its top is lit; clear air
         // over it (left of the ape, right of the plate's side).
         if (s.top > 0) {
@@ -338,6 +341,16 @@ TEST_F(Commend, TheLineUpFromInFront) {
         EXPECT_EQ(air[0] + air[1] + air[2], 0);
     }
     check_half_frame_golden(img, "commend_lineup");
+
+    // From behind the fronts take only the ambient light: the colour of
+    // gold, silver and bronze, not black.
+    img = draw(true);
+    for (const slot& s : slots) {
+        if (s.top <= 0) continue;
+        SCOPED_TRACE(s.x);
+        auto face = at({s.x - 0.25f, s.top - 0.06f, -0.35f});
+        EXPECT_GT(face[0] + face[1] + face[2], 75);
+    }
 }
 
 // A theme's stage hook is stored while the line-up's stage pieces (the

@@ -57,22 +57,30 @@ gma_model gma_square_model(const std::string& name, f32 half, std::array<u8, 3> 
 
 namespace {
 
-// A flat white square facing +z whose colour comes from the mesh, not its
-// vertices, so that the material colour of the draw tints it.
-gma_model tinted_square_model(const std::string& name, f32 half) {
+// A line-up's player plate: a flat square of side 1 facing +z, its bottom
+// edge 0.3 above the origin. The line-up hangs each plate a quarter of that
+// size at 0.125 below its slot's top, so a plate stands 0.05 below the top
+// to 0.2 above it: on the low slots, whose top is the stage's floor plus
+// 0.05, it rests on the floor instead of sinking into it. Tinted, its colour
+// comes from the mesh, not its vertices, so that the material colour of the
+// draw tints it; otherwise its vertices carry rgb.
+gma_model plate_model(const std::string& name, std::array<u8, 3> rgb, bool tinted) {
+    constexpr f32 BOTTOM = 0.3f, TOP = 1.3f;
     std::vector<gma_vertex> square(4);
     for (u32 k = 0; k < 4; ++k) {
-        square[k].position = {k & 2 ? half : -half, k & 1 ? -half : half, 0};
+        square[k].position = {k & 2 ? 0.5f : -0.5f, k & 1 ? BOTTOM : TOP, 0};
         square[k].normal = {0, 0, 1};
+        square[k].colour = {rgb[0], rgb[1], rgb[2], 255};
     }
-    gma_model m{.name = name, .radius = half * 1.4143f};
-    m.box = {-half, -half, 0, 0, half, half, 0, 0};
+    const u32 attrs = tinted ? POS_NRM : POS_CLR;
+    gma_model m{.name = name, .centre = {0, 0.5f * (BOTTOM + TOP), 0}, .radius = 0.7072f};
+    m.box = {-0.5f, BOTTOM, 0, 0, 0.5f, TOP, 0, 0};
     m.layer1 = {gma_mesh{.flags = MESH_PRELIT | MESH_COLOUR | MESH_DOUBLE_SIDED,
-                         .colour = {255, 255, 255},
+                         .colour = rgb,
                          .alpha = 255,
                          .layer_count = 0,
-                         .attr_mask = POS_NRM,
-                         .list0 = gma_display_list(POS_NRM, {square})}};
+                         .attr_mask = attrs,
+                         .list0 = gma_display_list(attrs, {square})}};
     return m;
 }
 
@@ -134,9 +142,9 @@ std::vector<gma_model> gma_demo_common_models_with_balls() {
     const std::array<u8, 3> plate_colours[4] = {
         {255, 0, 0}, {0, 76, 255}, {255, 229, 0}, {0, 204, 0}};
     for (u32 p = 0; p < 4; ++p)
-        models[1 + 2 * p] = gma_square_model("plate_" + std::to_string(p + 1) + "p", 0.5f,
-                                         plate_colours[p], 255, false);
-    models[9] = tinted_square_model("plate_com", 0.5f);
+        models[1 + 2 * p] =
+            plate_model("plate_" + std::to_string(p + 1) + "p", plate_colours[p], false);
+    models[9] = plate_model("plate_com", {255, 255, 255}, true);
     // Shell kinds 3, 0, 1, 2 by entry: part models A 12-15, B 16-19, inner
     // shells 21-24, outer shells 25-28. Kinds differ by how clear they are.
     const u8 inner_alpha[4] = {90, 70, 80, 100};

@@ -64,7 +64,11 @@ gma_model box_model(const std::string& name, const std::vector<std::array<f32, 6
     m.box = bb;
     m.layer1 = {gma_mesh{.flags = MESH_COLOUR | (both_sides ? MESH_DOUBLE_SIDED : 0u),
                          .colour = colour,
-                         .ambient = {64, 64, 64},
+                         // The whole colour under the ambient light, as
+                         // the apes have it: a theme whose main light
+                         // comes from behind the row would leave the
+                         // pedestals' and letters' fronts black.
+                         .ambient = {255, 255, 255},
                          .layer_count = 0,
                          .attr_mask = POS_NRM,
                          .list0 = gma_display_list(POS_NRM, strips)}};
