@@ -96,11 +96,15 @@ run --kept kept.txt
 [[ $status -eq 0 ]] || fail "exit $status with every function reviewed"
 grep -q '7 function(s) no road runs.*; 1 of them owed' out || fail "the owed line is not counted"
 
-# No reason keeps an entry that a run now enters, whatever its words.
-printf '%s\n' "now_run(int) | timing: a window's frames decide" >> kept.txt
-run --kept kept.txt
-[[ $status -eq 1 ]] || fail "exit $status with a kept entry now run"
-grep -qx '  now_run(int)' out || fail "the kept entry now run is not named"
+# A function a window runs or not by its timing passes run or not run.
+for timed in 'now_run(int)' 'second_use(int)'; do
+    grep -v '^second_use(int) ' kept.txt > timed.txt
+    printf '%s\n' "$timed | timing: a window's frames decide" >> timed.txt
+    [[ $timed == 'now_run(int)' ]] && printf '%s\n' 'second_use(int) | a debug page' >> timed.txt
+    run --kept timed.txt
+    [[ $status -eq 0 ]] || fail "exit $status with $timed kept for its timing"
+    grep -q '; 1 run or not by a window' out || fail "the timing line is not counted"
+done
 
 # A function scripts/unreached keeps (never referenced) is left out here.
 printf '%s\n' 'added_never_run(int) | reviewed there' > unreached.txt
