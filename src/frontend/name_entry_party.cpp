@@ -428,10 +428,8 @@ s32 name_entry_party_busy() {
     return -1;
 }
 
-s32 name_entry_party_ticks_left() {
-    if (name_entry_party_phase() == PH_DEFAULT_ROWS) return 0;
-    if (name_entry_party_phase() != PH_BOARD) return -1;
-    return std::max(name_entry_work.name_entry_timer - board_lets_go_below() + 1, 0);
+bool name_entry_party_asks_press() {
+    return name_entry_party_phase() == PH_BOARD && name_entry_work.name_entry_timer < R();
 }
 
 void name_entry_party_draw() {

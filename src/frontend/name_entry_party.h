@@ -13,9 +13,10 @@ void ranking_board_main(u8* status, sprite* s);
 void name_entry_party_frame();
 // 0 once the board has shown for a second (the module may go on), else -1.
 s32 name_entry_party_busy();
-// The ticks until name_entry_party_busy lets the module go, once the full
-// board counts them down; -1 before.
-s32 name_entry_party_ticks_left();
+// The full board has stood four seconds in its last phase: it asks for A
+// (its caption stands, outside the record pages) and stays up until the
+// module that showed it takes the press.
+bool name_entry_party_asks_press();
 void name_entry_party_draw();
 // A character's animated face: step A fading out over step B.
 void ranking_face_draw(s32 character, s32 step_a, s32 step_b, f32 x, f32 y);

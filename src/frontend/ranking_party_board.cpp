@@ -330,7 +330,7 @@ void full_board(ranking_family f) {
         if (f == RANKING_FAMILY_RACE && (e.record_byte & 1))
             race_mark(X + 588.0f, EXTRA_ROW_Y - 6.0f);
     }
-    if (board_phase() == 21 && w.name_entry_timer < R && !in_selection()) caption_draw();
+    if (name_entry_party_asks_press() && !in_selection()) caption_draw();
 }
 
 typedef void (*entry_row_fn)();

@@ -228,22 +228,21 @@ TEST_F(NameEntryParty, FlagZeroShowsTheBoardAtOnceInEnglishAndJapanese) {
         language_index = language;
         race_batch({{11500, 2600, 0}}, 0);
         EXPECT_EQ(name_entry_work.name_entry_state, language == 5 ? 40 : 20);
-        EXPECT_EQ(name_entry_party_ticks_left(), -1) << "nothing counts down before the commit";
+        EXPECT_FALSE(name_entry_party_asks_press()) << "nothing asks before the commit";
         tick();
         EXPECT_EQ(name_entry_work.name_entry_state, language == 5 ? 41 : 21);
-        // What the board tells the module it has left is what it then takes.
-        const s32 told = name_entry_party_ticks_left();
+        // The commit's tick, then the board stands four seconds (the module
+        // may go on after one) before it asks for A, and asks from then on.
         s32 ticks = 1;
-        while (name_entry_party_busy() != 0 && ticks < 10 * PARTY_R) {
-            EXPECT_EQ(name_entry_party_ticks_left(), told - (ticks - 1));
+        while (!name_entry_party_asks_press() && ticks < 10 * PARTY_R) {
+            EXPECT_EQ(name_entry_party_busy(), ticks > PARTY_R + 1 ? 0 : -1) << ticks;
             tick();
             ++ticks;
         }
-        // The commit's tick, then the timer runs from five seconds' worth
-        // to below four.
-        EXPECT_EQ(ticks, PARTY_R + 2);
-        EXPECT_EQ(told, PARTY_R + 1);
-        EXPECT_EQ(name_entry_party_ticks_left(), 0);
+        EXPECT_EQ(ticks, 4 * PARTY_R + 2);
+        for (s32 i = 0; i < 3 * PARTY_R; ++i)
+            tick();
+        EXPECT_TRUE(name_entry_party_asks_press()) << "the timer stands at 0 and the board waits";
         EXPECT_TRUE(traced.empty()) << "nobody named a row";
         sprite_kill_all();
         ranking_party_defaults();

@@ -28,12 +28,11 @@ namespace {
 constexpr s32 RESULT_BYTES = 16;
 constexpr s32 SHOW_FLAG_ENTRY = 1;
 constexpr u32 BLACK = 0x000000;
-// A board stands this long from its first tick up, whether it slid in after
-// the names or showed at once with nobody placed (its scene fading in from
-// black first): a board that took no name is read as long as one that did.
-constexpr f32 BOARD_SECONDS = 2.5f;
-// Its last ticks fade it to black: the card's screens draw over that cover,
-// and the menu the game goes back to lifts it.
+// The best-record page stands this long once its names are in.
+constexpr f32 BEST_PAGE_SECONDS = 2.5f;
+// A board, once A has taken it, and that page fade to black over these
+// last ticks: the card's screens draw over that cover, and the menu the
+// game goes back to lifts it.
 constexpr f32 BOARD_FADE_SECONDS = 0.3f;
 // The clocks reach their finishes this long before the play ends, so the
 // time the board records is the last one shown.
@@ -61,8 +60,11 @@ struct standin_record {
     u32 placed;     // the batch took a row or the extra row: the card keeps it
     u32 best;       // the batch beat a row of the best-record table
     u8 saving;      // the game-end save's card job runs
-    s32 shown;      // ticks the full board has stood (sliding in, shown)
-    u8 fading;      // its fade to black runs
+    s32 shown;      // ticks the best-record page has stood since its names
+    u8 fading;      // the board's or the page's fade to black runs
+    s32 fade_left;  // ticks of that fade still to run
+    // Ticks of the play each player held forward (stick or pad up).
+    s32 forward_ticks[RANKING_BATCH_MAX];
 };
 standin_record standin;
 
@@ -114,29 +116,37 @@ void results_enter() {
     ranking_show(d.category, SHOW_FLAG_ENTRY);
 }
 
+// A player who leans forward through the play goes faster: the ticks each
+// holds the stick or the pad's up are counted while the play runs.
+void forward_count(standin_record& s) {
+    for (s32 p = 0; p < plugged_pads(); ++p)
+        if ((pad_records[p].current.button & PAD_BTN_UP) || (pad_dirs[p].current & PAD_DIR_UP))
+            ++s.forward_ticks[p];
+}
+
 s32 ticks_of(f32 seconds) {
     return s32(seconds * f32(tick_rate));
 }
 
-bool full_board_up() {
-    const s8 phase = name_entry_party_phase();
-    return phase >= 19 && phase <= 21;
+bool any_pad_pressed_a() {
+    for (s32 p = 0; p < PAD_COUNT; ++p)
+        if (pad_records[p].pressed.button & PAD_BTN_A) return true;
+    return false;
 }
 
-// The board stands until the name entry lets it go and it has stood its
-// time, fading to black over its last ticks; it is done once its fade has
-// covered the screen (or another screen took the fade over), so no frame
-// between it and the next screen shows an empty picture.
+// The board stands until it asks for A (its caption up, four seconds into
+// its last phase) and a player presses it, then fades to black; it is done
+// once its fade has covered the screen (or another screen took the fade
+// over), so no frame between it and the next screen shows an empty picture.
+// A board that placed nobody waits for the press as one that took names.
 bool board_done(standin_record& s) {
-    s.shown = full_board_up() ? s.shown + 1 : 0;
-    const s32 entry_left = name_entry_party_ticks_left();
-    if (entry_left < 0) return false;
-    const s32 left = std::max(entry_left, ticks_of(BOARD_SECONDS) - s.shown);
-    if (!s.fading && left <= ticks_of(BOARD_FADE_SECONDS)) {
-        fade_screen(FADE_OUT, BLACK, left);
+    if (!s.fading) {
+        if (!name_entry_party_asks_press() || !any_pad_pressed_a()) return false;
+        s.fade_left = ticks_of(BOARD_FADE_SECONDS);
+        fade_screen(FADE_OUT, BLACK, s.fade_left);
         s.fading = 1;
     }
-    return left <= 0 && fade_get_type() != FADE_OUT;
+    return --s.fade_left <= 0 && fade_get_type() != FADE_OUT;
 }
 
 // Past the board: the best-record page when the batch beat a row of its
@@ -162,7 +172,7 @@ void after_board(standin_record& s) {
 bool best_done(standin_record& s) {
     if (rank_screen_state.flags & RANK_SCREEN_ENTRY_ON) return false;
     ++s.shown;
-    const s32 left = ticks_of(BOARD_SECONDS) - s.shown;
+    const s32 left = ticks_of(BEST_PAGE_SECONDS) - s.shown;
     if (!s.fading && left <= ticks_of(BOARD_FADE_SECONDS)) {
         fade_screen(FADE_OUT, BLACK, std::max(left, 1));
         s.fading = 1;
@@ -198,8 +208,10 @@ void standin_main() {
         if (mode.flag & M_MODE_RETRY) {
             mode.flag &= ~M_MODE_RETRY;
             s.timer = s.play_ticks;
+            std::fill(std::begin(s.forward_ticks), std::end(s.forward_ticks), 0);
         }
         if (debug_flags & DEBUG_FLAG_HOLD) break;
+        forward_count(s);
         if (--s.timer > 0) break;
         play_loop_stop();
         results_enter();
@@ -270,7 +282,10 @@ void standin_draw() {
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
-    standin = {desc, STANDIN_NAME, 2 * tick_rate, 2 * tick_rate, 0, 0, 0, 0, 0};
+    standin = {};
+    standin.desc = desc;
+    standin.state = STANDIN_NAME;
+    standin.timer = standin.play_ticks = 2 * tick_rate;
     // The pause menu is a sprite: it shows over the play only with the
     // sprites running.
     if (event_get_state(EVENT_SPRITE) != STAT_NORMAL) event_init(EVENT_SPRITE);
@@ -295,4 +310,14 @@ void party_standin_epilog() {
 
 s32 party_standin_state() {
     return standin.state;
+}
+
+s32 party_standin_players() {
+    return plugged_pads();
+}
+
+s32 party_standin_forward_share(s32 player, s32 whole) {
+    const standin_record& s = standin;
+    if (player < 0 || player >= RANKING_BATCH_MAX || s.play_ticks <= 0) return 0;
+    return s32(s64(whole) * std::min(s.forward_ticks[player], s.play_ticks) / s.play_ticks);
 }

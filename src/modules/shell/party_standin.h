@@ -3,7 +3,8 @@
 // players' clocks running to their finishes and standing there a moment,
 // for a game played on time; held while the pause menu is open over it),
 // one result per plugged-in pad, the batch entered and its board shown, the
-// stage of the name entry drawn until the board lets the module go; then,
+// stage of the name entry drawn until the board asks for A and a player
+// presses it; then,
 // when the batch beat a row of the game's best-record table, that table's
 // page with its three-letter name entry; then back to the launcher's menu.
 // When the batch took a place on the board, the system data is saved
@@ -37,3 +38,8 @@ void party_standin_epilog();
 // Where the stand-in is (for tests): 0 the name, 1 the board, 2 the save,
 // 3 done, 4 the best-record page.
 s32 party_standin_state();
+// The players of the game: one per plugged-in pad, at least one.
+s32 party_standin_players();
+// The share of the play the player held forward, scaled to `whole` (held
+// throughout gives `whole`, never held 0); counted afresh on a Retry.
+s32 party_standin_forward_share(s32 player, s32 whole);
