@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace {
+namespace board_caption {
 
 // The road (no card): the selection menu, three downs and A to the party
 // games, A on the race (it plays from 486 to 586); the stick forward from
@@ -194,4 +195,5 @@ TEST(PartyBoardCaptionEndToEnd, ARaceNotHeldForwardLeavesTheBestLapAlone) {
     EXPECT_EQ(e2e::count_pixels(s, BOARD_FRAME, 588, 399, 612, 415, yellow_mark), 0);
 }
 
+} // namespace board_caption
 } // namespace

@@ -47,6 +47,13 @@ constexpr int BEST_PAGE_KEY_TICKS = 20;
 constexpr int BEST_PAGE_TICKS = 225;
 constexpr int BEST_PAGE_TICKS_TWO = 305;
 
+// A board after a race stands until it asks for A, four seconds into its
+// last phase, and a player presses it: the roads press A BOARD_A ticks after
+// the board's commit (the tick the records' trace names) and the race goes
+// on BOARD_GOES ticks after the press, once the board has faded.
+constexpr int BOARD_A = 240;
+constexpr int BOARD_GOES = 16;
+
 // The keys naming `players` rows on the page up at tick `up`: tick and
 // "PAD cross".
 std::vector<std::pair<int, std::string>> best_page_keys(int up, int players = 1) {
@@ -62,18 +69,21 @@ std::vector<std::pair<int, std::string>> best_page_keys(int up, int players = 1)
 // the debug start menu, four downs to "MINI MODE", eleven to "RACE2" (linked
 // at 173). The board's entry takes input from 681: A, L, A types "AB", three
 // R turn back to the end letter and A ends it; the second player's wheel is
-// up from 1031, where two R and A take the default. The board lets the
-// module go at 1354 for the best-record page, where each player types
-// "AAA"; the game-end save's no-card notice follows and takes an A.
+// up from 1031, where two R and A take the default. The board commits at
+// 1301 and takes A after; it lets the module go for the best-record page,
+// where each player types "AAA"; the game-end save's no-card notice follows
+// and takes an A.
 constexpr int PARTY_TICK_FIRST_A = after_demo(710);
 constexpr int PARTY_TICK_SECOND_PLAYER = after_demo(1060);
-constexpr int PARTY_TICK_BEST_PAGE = after_demo(1354);
+constexpr int PARTY_TICK_COMMIT = after_demo(1301);
+constexpr int PARTY_TICK_BOARD_A = PARTY_TICK_COMMIT + BOARD_A;
+constexpr int PARTY_TICK_BEST_PAGE = PARTY_TICK_BOARD_A + BOARD_GOES;
 constexpr int PARTY_TICK_NO_CARD_A =
-    after_demo(1354 + BEST_PAGE_TICKS_TWO) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
-constexpr int PARTY_TICK_LEAVE = after_demo(1470 + BEST_PAGE_TICKS_TWO);
+    PARTY_TICK_BEST_PAGE + BEST_PAGE_TICKS_TWO + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int PARTY_TICK_LEAVE = PARTY_TICK_BEST_PAGE + 116 + BEST_PAGE_TICKS_TWO;
 constexpr int PARTY_TICK_ENTRY_ROW = after_demo(845);  // "AB" on the entry row
 constexpr int PARTY_TICK_FULL_BOARD = after_demo(1320); // both names on the board
-constexpr int PARTY_FRAMES = frame_after_demo(1547 + BEST_PAGE_TICKS_TWO);
+constexpr int PARTY_FRAMES = int(frame_of(unsigned(PARTY_TICK_BEST_PAGE + 193 + BEST_PAGE_TICKS_TWO)));
 
 std::string party_road_script() {
     std::string s = "0 0\n0 1\n" + e2e::road::past_the_title("cross circle");
@@ -87,7 +97,8 @@ std::string party_road_script() {
         {PARTY_TICK_FIRST_A + 80, "0 r1"},         {PARTY_TICK_FIRST_A + 100, "0 r1"},
         {PARTY_TICK_FIRST_A + 120, "0 cross"},     {PARTY_TICK_SECOND_PLAYER, "1 r1"},
         {PARTY_TICK_SECOND_PLAYER + 20, "1 r1"},   {PARTY_TICK_SECOND_PLAYER + 40, "1 cross"},
-        {PARTY_TICK_NO_CARD_A, "0 cross"},         {PARTY_TICK_LEAVE, "0 start"},
+        {PARTY_TICK_BOARD_A, "0 cross"},           {PARTY_TICK_NO_CARD_A, "0 cross"},
+        {PARTY_TICK_LEAVE, "0 start"},
     };
     const auto best = best_page_keys(PARTY_TICK_BEST_PAGE, 2);
     keys.insert(keys.end() - 2, best.begin(), best.end());
@@ -152,27 +163,34 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     EXPECT_GT(e2e::count_pixels(s, board, 119, 124, 186, 150, white), 10);
     EXPECT_EQ(e2e::count_pixels(s, board, 190, 128, 330, 146, white), 0);
     EXPECT_GT(e2e::count_pixels(s, board, 119, 179, 330, 205, white), 60);
+    // Two raced together, not alone in time attack: neither time carries
+    // the race mark over its face.
+    auto mark = [](u8 red, u8 g, u8 b) { return red > 220 && g > 180 && g < 220 && b < 40; };
+    EXPECT_EQ(e2e::count_pixels(s, board, 588, 114, 612, 130, mark), 0);
+    EXPECT_EQ(e2e::count_pixels(s, board, 588, 169, 612, 185, mark), 0);
 }
 
 // A race from the selection menu, then the menu's records: the race's
 // board there shows the record the race entered and named, where the
 // stored rows stood before. The road: three downs and A to the party
 // games, A on the race; A every 40 ticks types "AAAAAA" and ends the name
-// and the board (which lets the race go at 1255); A answers the game-end
-// save's no-card notice; back on the menu (at 1331) with the cursor on the
-// party games, one down and A open the records on the first course board,
-// six rights (past the story board) turn to the race's board.
+// (the board commits at 1201); A once the board asks for it lets the race
+// go; A answers the game-end save's no-card notice; back on the menu with
+// the cursor on the party games, one down and A open the records on the
+// first course board, six rights (past the story board) turn to the race's
+// board.
 constexpr int MENU_RACE_A = after_demo(320);
 constexpr int MENU_NAME_FIRST_A = after_demo(360);
 constexpr int MENU_NAME_LAST_A = after_demo(1160);
-constexpr int MENU_BEST_PAGE = after_demo(1255);
+constexpr int MENU_BOARD_A = after_demo(1201) + BOARD_A;
+constexpr int MENU_BEST_PAGE = MENU_BOARD_A + BOARD_GOES;
 constexpr int MENU_NO_CARD_A =
-    after_demo(1255 + BEST_PAGE_TICKS) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
-constexpr int MENU_RECORDS_DOWN = after_demo(1380 + BEST_PAGE_TICKS);
+    MENU_BEST_PAGE + BEST_PAGE_TICKS + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int MENU_RECORDS_DOWN = MENU_BEST_PAGE + 125 + BEST_PAGE_TICKS;
 constexpr int MENU_RECORDS_PAGE =
-    after_demo(1440 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
-constexpr int MENU_RECORDS_FRAMES =
-    frame_after_demo(1470 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3));
+    MENU_BEST_PAGE + 185 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3);
+constexpr int MENU_RECORDS_FRAMES = int(frame_of(
+    unsigned(MENU_BEST_PAGE + 215 + BEST_PAGE_TICKS + 10 * (RANKING_PAGE_FIRST_PARTY - 3))));
 
 std::string menu_race_road_script() {
     std::string s = e2e::road::to_the_selection_menu();
@@ -181,6 +199,7 @@ std::string menu_race_road_script() {
     s += std::to_string(MENU_RACE_A) + " 0 cross\n+2 0\n";
     for (int t = MENU_NAME_FIRST_A; t <= MENU_NAME_LAST_A; t += 40)
         s += std::to_string(t) + " 0 cross\n+2 0\n";
+    s += std::to_string(MENU_BOARD_A) + " 0 cross\n+2 0\n";
     for (const auto& [tick, line] : best_page_keys(MENU_BEST_PAGE))
         s += std::to_string(tick) + " " + line + "\n+2 0\n";
     s += std::to_string(MENU_NO_CARD_A) + " 0 cross\n+2 0\n";
@@ -251,7 +270,8 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
 // A race record made on a card is kept on it. On a fresh card (the title's
 // save: YES, then A on "saved"), three downs and A to the party games, A on
 // the race; the name "ABC" with the wheel (A, L, A, L, A, four R to the end
-// letter, A), and "AAA" on the best-record page that follows. The run ends
+// letter, A), A once the board (its commit at 1631) asks for it, and "AAA"
+// on the best-record page that follows. The run ends
 // right after that page: the game-end save has written the system data by
 // then ("saved" still waits for A). The card's
 // system file holds the record, and a start on that card shows it at the top
@@ -259,7 +279,8 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
 // its games at 386; four downs and A to the records, six rights to the
 // race). A race on that card that takes no place saves nothing.
 constexpr int CARD_RACE_FRAMES = 1300;
-constexpr int CARD_RACE_BEST_PAGE = 1730; // after the board, before the game's end save
+constexpr int CARD_RACE_BOARD_A = 1631 + BOARD_A;
+constexpr int CARD_RACE_BEST_PAGE = CARD_RACE_BOARD_A + BOARD_GOES; // before the game's end save
 constexpr int CARD_RECORDS_DOWN = 420;
 constexpr int CARD_RECORDS_PAGE = 500 + 10 * (RANKING_PAGE_FIRST_PARTY - 3);
 
@@ -270,6 +291,7 @@ std::string card_race_script() {
     const char* name[] = {"cross", "l1", "cross", "l1", "cross", "r1", "r1", "r1", "r1", "cross"};
     for (int i = 0; i < 10; ++i)
         s += std::to_string(1250 + 20 * i) + " 0 " + name[i] + "\n+2 0\n";
+    s += std::to_string(CARD_RACE_BOARD_A) + " 0 cross\n+2 0\n";
     for (const auto& [tick, line] : best_page_keys(CARD_RACE_BEST_PAGE))
         s += std::to_string(tick) + " " + line + "\n+2 0\n";
     return s;
@@ -277,10 +299,11 @@ std::string card_race_script() {
 
 // The menu from the title again (at 386): three downs and A to the party
 // games, A on the race (its name from 474); its board shows at once when
-// nothing placed, stands its time, fades to black and lets the race go by
-// itself at 699 for the best-record page, whose name the named road types:
-// then the menu is back.
-constexpr int CARD_AGAIN_BEST_PAGE = 699;
+// nothing placed (at about 574) and asks for A four seconds later; the
+// named road presses it, the board fades to black and lets the race go for
+// the best-record page, whose name that road types: then the menu is back.
+constexpr int CARD_AGAIN_BOARD_A = 810;
+constexpr int CARD_AGAIN_BEST_PAGE = CARD_AGAIN_BOARD_A + BOARD_GOES;
 constexpr int CARD_AGAIN_FRAMES = int(frame_of(CARD_AGAIN_BEST_PAGE + BEST_PAGE_TICKS)) + 8;
 
 std::string card_race_again_script() {
@@ -293,6 +316,7 @@ std::string card_race_again_script() {
 
 std::string card_race_again_named_script() {
     std::string s = card_race_again_script();
+    s += std::to_string(CARD_AGAIN_BOARD_A) + " 0 cross\n+2 0\n";
     for (const auto& [tick, line] : best_page_keys(CARD_AGAIN_BEST_PAGE))
         s += std::to_string(tick) + " " + line + "\n+2 0\n";
     return s;
@@ -351,8 +375,8 @@ std::vector<u8> beat_the_race_table(const std::filesystem::path& cards) {
 }
 
 // The run ends while the board shows the record named a moment ago (its
-// commit at 1631, the board up until about 1780, the game's own save after
-// it): the last of --frames at tick 1677. The record is on the card all the
+// commit at 1631, the board up until its A, the game's own save after it):
+// the last of --frames at tick 1677. The record is on the card all the
 // same, written as the run ended, with no card screen on the way.
 constexpr int CARD_RACE_BOARD_FRAMES = 850;
 
@@ -490,14 +514,15 @@ TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaul
     ranking_party_defaults();
 }
 
-// A board that places nobody stands as long as one that names a record,
-// and both end in black, never in a bare picture. Two roads: the menu's
-// race on no card, named "AAAAAA" (its board slides in after the name and
-// lets the race go at 1395, the card's screens follow on black); and the
-// same race on a card whose table it cannot beat (a fresh card the title
-// saved, its race rows rewritten), whose board shows at once as its scene
-// fades in from black, and the best-record page follows at 699 (the menu
-// after it). The board is up while
+// A board that places nobody stands until it asks for A and A is pressed,
+// as one that names a record does, and both end in black, never in a bare
+// picture. Two roads: the menu's race on no card, named "AAAAAA" (its board
+// slides in after the name and takes the A of MENU_BOARD_A, the card's
+// screens follow on black); and the same race on a card whose table it
+// cannot beat (a fresh card the title saved, its race rows rewritten),
+// whose board shows at once as its scene fades in from black and takes the
+// A of CARD_AGAIN_BOARD_A, the best-record page following (the menu after
+// it). The board is up while
 // the blue band behind its title stands in place at full colour: its two
 // ends, clear of the title, x 72-120 and 522-570, y 34-58 (the band is
 // centred at (320, 47), 512 wide). The frames after it, up to the next
@@ -558,14 +583,15 @@ struct board_road {
     const char* name;
     bool placed;
     int first_frame, last_frame; // the frames looked at: before the board to the next screen
+    int a_tick;                  // the A that takes the board
 };
 
-TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
+TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsUntilItsAAsOneThatDoesAndBothEndInBlack) {
     const board_road roads[] = {
-        {"a record named", true, MENU_BOARD_FIRST_FRAME, MENU_BOARD_LAST_FRAME},
-        {"no place taken", false, int(frame_of(474)), int(frame_of(699)) + 8},
+        {"a record named", true, MENU_BOARD_FIRST_FRAME, MENU_BOARD_LAST_FRAME, MENU_BOARD_A},
+        {"no place taken", false, int(frame_of(474)), int(frame_of(CARD_AGAIN_BEST_PAGE)) + 8,
+         CARD_AGAIN_BOARD_A},
     };
-    int shown[2] = {};
     for (int i = 0; i < 2; ++i) {
         const board_road& rd = roads[i];
         SCOPED_TRACE(rd.name);
@@ -616,37 +642,39 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
         // One stretch: the board never drops out and comes back.
         for (int f = first; f <= last; ++f)
             EXPECT_TRUE(board_up(s, f)) << f;
-        shown[i] = last - first + 1;
         EXPECT_LT(last, rd.last_frame - 12);
         for (int f = last + 1; f <= rd.last_frame; ++f)
             EXPECT_EQ(bare_picture(s, f), "") << f;
-    }
-    EXPECT_LE(std::abs(shown[0] - shown[1]), 4) << shown[0] << " " << shown[1];
-    for (int n : shown) {
-        EXPECT_GE(n, BOARD_FRAMES_PER_SECOND * 14 / 10) << n;
-        EXPECT_LE(n, BOARD_FRAMES_PER_SECOND * 24 / 10) << n;
+        // It stood at least until it asked for A, four seconds, and on to the
+        // A, going within its fade after it.
+        EXPECT_GE(last - first + 1, BOARD_FRAMES_PER_SECOND * 4);
+        EXPECT_GE(last, int(frame_of(unsigned(rd.a_tick))) - 1);
+        EXPECT_LE(last, int(frame_of(unsigned(rd.a_tick + BOARD_GOES))) + 1);
     }
 }
 
 // A race result that beats a row of the race's best-record table gets its
 // page and three-letter name entry after the board. On a card holding a
 // story's start, the menu's race (card_race_again_script); the board's entry
-// takes "AAAAAA" from A every 40 ticks; the best-record page (up from about
-// 1440) takes A, right, A, right, A: "ABC", and A on the end sign. Its
+// takes "AAAAAA" from A every 40 ticks, the board A once it asks for it;
+// the best-record page takes A, right, A, right, A: "ABC", and A on the end
+// sign. Its
 // first row then holds "ABC" at 1:55.00, its best lap the same name; the
 // page goes, and only then the game's end save writes the card, which
 // keeps the board's record.
-constexpr int BEST_PAGE_FRAMES = 950;
-constexpr int BEST_PAGE_FRAME = 800; // "ABC" typed, the end sign under the cursor
+constexpr int BEST_BOARD_A = 1353 + BOARD_A; // the board's commit at 1353
+constexpr int BEST_PAGE_FRAMES = 1052;
+constexpr int BEST_PAGE_FRAME = 902; // "ABC" typed, the end sign under the cursor
 
 std::string best_page_script() {
     std::string s = card_race_again_script();
     for (int t = 512; t <= 1392; t += 40)
         s += std::to_string(t) + " 0 cross\n+2 0\n";
-    const std::pair<int, const char*> keys[] = {{1480, "cross"}, {1500, "right"}, {1520, "cross"},
-                                                {1540, "right"}, {1560, "cross"}, {1600, "cross"}};
-    for (const auto& [tick, key] : keys)
-        s += std::to_string(tick) + " 0 " + key + "\n+2 0\n";
+    s += std::to_string(BEST_BOARD_A) + " 0 cross\n+2 0\n";
+    const std::pair<int, const char*> keys[] = {{74, "cross"},  {94, "right"},  {114, "cross"},
+                                                {134, "right"}, {154, "cross"}, {194, "cross"}};
+    for (const auto& [after, key] : keys)
+        s += std::to_string(BEST_BOARD_A + BOARD_GOES + after) + " 0 " + key + "\n+2 0\n";
     return s;
 }
 
