@@ -169,15 +169,15 @@ TEST_P(PartyBoardCaption, AFastRaceTakesTheBestLapAndItsBoardAsksForAAndWaitsFor
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, PartyBoardCaption,
-    testing::Values(caption_case{"en", "cross", "PRESS \\x83\\x9f"},
-                    caption_case{"de", "cross", "Bitte \\x83\\x9f dr\\xfccken"},
-                    caption_case{"fr", "cross", "Appuyer sur \\x83\\x9f"},
-                    caption_case{"es", "cross", "Por favor pulsa \\x83\\x9f"},
-                    caption_case{"it", "cross", "Premi \\x83\\x9f"},
-                    caption_case{"ja", "circle", ""}),
-    [](const auto& info) { return std::string(info.param.language); });
+INSTANTIATE_TEST_SUITE_P(Languages, PartyBoardCaption,
+                         testing::Values(caption_case{"en", "cross", "PRESS \\x83\\x9f"},
+                                         caption_case{"de", "cross",
+                                                      "Bitte \\x83\\x9f dr\\xfccken"},
+                                         caption_case{"fr", "cross", "Appuyer sur \\x83\\x9f"},
+                                         caption_case{"es", "cross", "Por favor pulsa \\x83\\x9f"},
+                                         caption_case{"it", "cross", "Premi \\x83\\x9f"},
+                                         caption_case{"ja", "circle", ""}),
+                         [](const auto& info) { return std::string(info.param.language); });
 
 // The same race with the stick left alone: its lap (0:26.00) is slower
 // than the board's, which keeps its best lap; no best-lap row follows the

@@ -83,7 +83,8 @@ constexpr int PARTY_TICK_NO_CARD_A =
 constexpr int PARTY_TICK_LEAVE = PARTY_TICK_BEST_PAGE + 116 + BEST_PAGE_TICKS_TWO;
 constexpr int PARTY_TICK_ENTRY_ROW = after_demo(845);  // "AB" on the entry row
 constexpr int PARTY_TICK_FULL_BOARD = after_demo(1320); // both names on the board
-constexpr int PARTY_FRAMES = int(frame_of(unsigned(PARTY_TICK_BEST_PAGE + 193 + BEST_PAGE_TICKS_TWO)));
+constexpr int PARTY_FRAMES =
+    int(frame_of(unsigned(PARTY_TICK_BEST_PAGE + 193 + BEST_PAGE_TICKS_TWO)));
 
 std::string party_road_script() {
     std::string s = "0 0\n0 1\n" + e2e::road::past_the_title("cross circle");

@@ -40,7 +40,7 @@ constexpr u8 RACE_MARK_TIME_ATTACK = 1;
 u8 race_mark() {
     const u32 mode = std::min(settings_race_word() & 3u, RACE_MODE_TIME_ATTACK);
     return mode == RACE_MODE_TIME_ATTACK && party_standin_players() == 1 ? RACE_MARK_TIME_ATTACK
-                                                                          : 0;
+                                                                         : 0;
 }
 
 // The character is the player's number.
