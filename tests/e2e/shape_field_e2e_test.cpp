@@ -49,8 +49,10 @@ TEST(ShapeFieldEndToEnd, TheFieldHoldsTheBallAndCarriesItToTheGoal) {
 // The field's light cells show the picture of its pack's texture file, a
 // coral ring on cream, each cell once: lit as the field is, the ring's red
 // is what stands out from the dark blue cells and from the cells' own
-// colour without the picture.
-TEST(ShapeFieldEndToEnd, TheLightCellsShowThePacksPicture) {
+// colour without the picture. The dark cells show the pack's tile, each
+// once, texel by texel: a navy frame round the cell's own blue, where a
+// plain cell would be blue throughout.
+TEST(ShapeFieldEndToEnd, TheCellsShowThePacksPictures) {
     test_support::temp_dir dir;
     const std::string shots = (dir.path() / "shots").string();
     std::filesystem::create_directories(shots);
@@ -62,6 +64,12 @@ TEST(ShapeFieldEndToEnd, TheLightCellsShowThePacksPicture) {
     const auto ring_red = [](u8 red, u8 green, u8 blue) { return red > 60 && red > 2 * green && red > 2 * blue; };
     // The field ahead of the ball, left of the minimap.
     EXPECT_GE(e2e::count_pixels(shots, frame, 0, 150, 480, 400, ring_red), 5000);
+    const auto navy = [](u8 red, u8 green, u8 blue) {
+        return blue >= 35 && blue <= 65 && blue > 2 * red && blue > green + 15;
+    };
+    const auto blue = [](u8 red, u8 green, u8 blue) { return blue >= 75 && blue > 2 * red && blue > green + 25; };
+    EXPECT_GE(e2e::count_pixels(shots, frame, 0, 150, 480, 400, navy), 5000);
+    EXPECT_GE(e2e::count_pixels(shots, frame, 0, 150, 480, 400, blue), 10000);
 }
 
 // The ball's height at every compact tick of [from, to) (--trace-replay:

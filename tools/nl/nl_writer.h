@@ -22,8 +22,12 @@ struct nl_block_desc {
     std::vector<nl_vtx> verts;
 };
 
-// Texture-word bits: linear filtering (bits 13-14).
+// Texture-word bits: linear filtering (bits 13-14), and the texture's own
+// wrap rule (its file's: clamped) across (bit 16) or down (bit 15) in place
+// of repeating.
 inline constexpr u32 NL_TEXTURE_LINEAR = 0x6000;
+inline constexpr u32 NL_TEXTURE_OWN_WRAP_T = 1u << 15;
+inline constexpr u32 NL_TEXTURE_OWN_WRAP_S = 1u << 16;
 
 struct nl_mesh_desc {
     u32 blend_kind = 0; // 0 opaque

@@ -58,9 +58,13 @@ std::vector<nl_object_desc> stage_shape_field_objects() {
         }
         nl_mesh_desc mesh;
         // The light cells each show the field's picture once, in its own
-        // colours; the dark ones stay plain.
-        mesh.texture = shade == 0 ? 0 : -1;
-        mesh.texture_bits = NL_TEXTURE_LINEAR;
+        // colours, filtered; the dark ones show the tile's texels as they
+        // are, sharp. Both are held across, so that a picture's left and
+        // right edges do not bleed into each other. (Down they repeat: the
+        // game turns t about as it draws an NL mesh, so a cell's t of 0 to 1
+        // comes to 0 to -1, which only a repeat takes round to the picture.)
+        mesh.texture = shade;
+        mesh.texture_bits = NL_TEXTURE_OWN_WRAP_S | (shade == 0 ? NL_TEXTURE_LINEAR : 0);
         mesh.kind = -1; // lit: the ripples shade by their normals
         mesh.ambient = 0.6f;
         const f32 light[3] = {1.0f, 1.0f, 1.0f}, dark[3] = {0.25f, 0.45f, 0.75f};
@@ -85,5 +89,16 @@ std::vector<u8> stage_shape_field_textures() {
             ring.levels[0][y * SIDE + x] = on ? stage_shape_field_tpl_colour(STAGE_SHAPE_FIELD_RING)
                                               : stage_shape_field_tpl_colour(STAGE_SHAPE_FIELD_GROUND);
         }
-    return tpl_build({ring});
+    // The dark cells' tile: eight texels a side, white (the cells' own blue
+    // shows through) in a frame a texel wide, a shade darker.
+    constexpr u32 TILE = 8;
+    tpl_image tile{.format = 6, .width = TILE, .height = TILE};
+    tile.levels.emplace_back(TILE * TILE);
+    for (u32 y = 0; y < TILE; ++y)
+        for (u32 x = 0; x < TILE; ++x) {
+            const bool frame = x == 0 || y == 0 || x == TILE - 1 || y == TILE - 1;
+            tile.levels[0][y * TILE + x] = stage_shape_field_tpl_colour(frame ? STAGE_SHAPE_FIELD_TILE_FRAME
+                                                                              : STAGE_SHAPE_FIELD_TILE);
+        }
+    return tpl_build({ring, tile});
 }

@@ -25,12 +25,16 @@ stage_course_floor stage_shape_field_floor();
 
 // The stage's NL pack: the field as a lit chequer of unit cells (two meshes,
 // light and dark), flat as it rests. Each light cell shows the pack's
-// picture (texture 0) once; the dark cells are plain blue.
+// picture (texture 0) once, filtered; each dark cell, blue, shows its tile
+// (texture 1) once, texel by texel; both held across.
 std::vector<nl_object_desc> stage_shape_field_objects();
 
-// The pack's texture file: one picture, a coral ring on cream.
+// The pack's texture file: a picture, a coral ring on cream, and the dark
+// cells' tile, white in a grey frame.
 inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_RING = {230, 70, 60};
 inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_GROUND = {250, 240, 220};
+inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_TILE = {255, 255, 255};
+inline constexpr std::array<u8, 3> STAGE_SHAPE_FIELD_TILE_FRAME = {150, 150, 150};
 constexpr u32 stage_shape_field_tpl_colour(std::array<u8, 3> c) {
     return 0x80000000u | u32(c[2]) << 16 | u32(c[1]) << 8 | c[0];
 }
