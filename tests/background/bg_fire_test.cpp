@@ -479,6 +479,59 @@ TEST_F(BgLava, PictureAFlameSheetStandsOnItsFire) {
     EXPECT_FALSE(lit(view_rgb(img, 0.8f, 0.4f, -20)));
 }
 
+// The disc's lava plain under the view: its picture moves as offset A
+// slides the texture matrix, and the glow map is added over it (no glow
+// map: nothing added).
+TEST_F(BgLava, PictureTheDiscsLavaPlainFlowsAndGlows) {
+    std::vector<gma_model> set = bg_fire_set_models("bg_lav2");
+    std::vector<gma_model> used;
+    for (const gma_model& m : set)
+        if (m.name == "LAV_LAVA_A" || m.name == "LAV_YOUGAN_INDMAP_A") used.push_back(m);
+    ASSERT_EQ(used.size(), 2u);
+    auto models = load_models(used, bg_textures_tpl());
+    world_rig rig(17, {{"LAV_YOUGAN_INDMAP_A", {}}}, {{"LAV_LAVA_A", {0, -10, -60}}});
+    for (u32 i = 0; i < used.size(); ++i)
+        bind(rig, used[i].name, models[i]);
+    mode.players_in_play = 2; // no embers over the picture
+    bg_lav2_init();
+    bg_lav2_work* w = bg_lav2_work_of();
+    ASSERT_EQ(w->surface_count, 1);
+    texture_object* glow = w->glow_map.get();
+    ASSERT_NE(glow, nullptr);
+    for (bg_lav2_light& l : w->lights)
+        l.level_a = l.level_b = 0.0f;
+    bg_lav2_surface& s = w->surfaces[0];
+    s.offset_b = 0.25f;
+    // Points of the plain over the lower half of the view.
+    auto picture = [&](f32 offset_a, texture_object* map) {
+        s.offset_a = offset_a;
+        w->glow_map = map;
+        begin_frame();
+        bg_lav2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        const gs_image img = drawn_frame();
+        std::vector<u32> out;
+        for (f32 z : {-30.0f, -38.0f, -46.0f})
+            for (f32 x = -9.0f; x <= 9.0f; x += 1.5f)
+                out.push_back(view_rgb(img, x, -10.0f, z));
+        return out;
+    };
+    auto brightness = [](u32 c) { return (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255); };
+    const std::vector<u32> still = picture(0.0f, nullptr);
+    const std::vector<u32> moved = picture(0.3f, nullptr);
+    const std::vector<u32> glowing = picture(0.0f, glow);
+    u32 changed = 0, brighter = 0;
+    for (size_t i = 0; i < still.size(); ++i) {
+        ASSERT_NE(brightness(still[i]), 0u) << i; // the plain covers every point
+        changed += moved[i] != still[i];
+        EXPECT_GE(brightness(glowing[i]), brightness(still[i])) << i;
+        brighter += brightness(glowing[i]) > brightness(still[i]) + 6;
+    }
+    EXPECT_GT(changed, still.size() / 2);
+    EXPECT_GT(brighter, still.size() / 2);
+}
+
 // --- The pot camp -------------------------------------------------------------------
 
 TEST_F(BgLava, PotWindAlternatesCalmAndGustsOfUpTo239Ticks) {

@@ -1,5 +1,6 @@
 // Our own pictures, models and placements for the fire worlds.
 #include "bg/bg_fire_models.h"
+#include "bg/bg_theme_models.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_skin_models.h"
 
@@ -164,10 +165,14 @@ std::vector<gma_model> lav2_models() {
     m.push_back(fire_quad("LAV_FIRE_A", {{{-0.5f, 2.0f, 0}, {0.5f, 2.0f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}}},
                               1.0f, {255, 200, 120, 255}, BG_TEX_FLAME, true));
     m.push_back(fire_square("LAV_FIRE_GROW_A", 1.5f, {255, 150, 60, 160}, BG_TEX_SOFT_DOT, true));
-    // A wide lava plain far below the floor, its pattern repeated.
+    // A wide lava plain far below the floor, its pattern repeated. Its
+    // vertices carry normals, so that the vector unit takes its picture
+    // through the texture matrix the world slides (the plain flows) and has
+    // a program for the glow layered over it from the same coordinates; in
+    // one colour of its own, pre-lit, it looks as the vertex colours would.
     constexpr f32 L = 150.0f;
-    m.push_back(fire_quad("LAV_LAVA_A", {{{-L, 0, -L}, {L, 0, -L}, {-L, 0, L}, {L, 0, L}}}, 12.0f,
-                              {255, 255, 255, 255}, BG_TEX_LAVA, false));
+    m.push_back(bg_shape_textured_quad("LAV_LAVA_A", {{{-L, 0, -L}, {L, 0, -L}, {-L, 0, L}, {L, 0, L}}},
+                                       {255, 255, 255, 255}, false, BG_TEX_LAVA, 12.0f));
     // The fall: a column of 6 joints pouring down.
     m.push_back(gma_skinned_chain("LAV_DRAGON_LAVA_A", 6, {0, -4.0f, 0}, 2.0f, {.colour = {250, 110, 30}}));
     return m;
