@@ -116,8 +116,9 @@ const world_floor_row world_floor_rows[] = {
      [](int r, int g, int b) { return r >= 100 && r < 200 && g >= 190 && b >= 190; }, 1200},
     {"the ending's water", 198, 150, 150, 500, 210,
      [](int r, int g, int b) { return r < 50 && g < 160 && b > 150; }, 2500},
-    // The floor lit by its light layer shows about (108, 204, 255) where the
-    // bare floor shows (72, 136, 176).
+    // The floor lit by its light layer shows bands of about (144, 255, 255)
+    // and (108, 204, 255), the light picture's bright and dark stripes,
+    // where the bare floor shows (72, 136, 176).
     {"the water world's light over its floor", 636, 150, 330, 500, 470,
      [](int r, int g, int b) { return r >= 95 && g >= 180 && b >= 230; }, 12000},
     {"the water world's striped surface overhead", 636, 0, 0, 640, 25,
@@ -145,6 +146,28 @@ TEST(BgWorldsEndToEnd, FloorsAPlayerReachesShowTheirWorldsObjects) {
         EXPECT_GT(e2e::count_pixels(shots.path().string(), 129, row.x0, row.y0, row.x1, row.y1, row.colour),
                   row.least);
     }
+}
+
+// The water world's light lies over its floor as the light picture's
+// stripes, laid by the floor's positions: at READY the floor in front of the
+// ball shows both the bright bands (the floor's colour twice over) and the
+// dark ones (once and a half), each over thousands of pixels; a light
+// sampled at one point would give the whole floor one of the two.
+TEST(BgWorldsEndToEnd, TheWaterWorldsLightLiesInBandsOverItsFloor) {
+    test_support::temp_dir shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 130 --stage 636" +
+        std::string(" --shots ") + shots.path().string() + " --shot-frames 129");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string dir = shots.path().string();
+    const int bright = e2e::count_pixels(dir, 129, 150, 330, 500, 470, [](int r, int g, int b) {
+        return r >= 138 && r <= 150 && g >= 240 && b >= 240;
+    });
+    const int dark = e2e::count_pixels(dir, 129, 150, 330, 500, 470, [](int r, int g, int b) {
+        return r >= 102 && r <= 114 && g >= 195 && g <= 215 && b >= 240;
+    });
+    EXPECT_GT(bright, 5000);
+    EXPECT_GT(dark, 5000);
 }
 
 // The Beginner extra run, chosen with Right on NORMAL GAME (every run

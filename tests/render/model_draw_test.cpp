@@ -433,3 +433,105 @@ TEST_F(ModelDraw, MaterialHookLayerIsAddedOverTheDrawnMeshOnly) {
         EXPECT_EQ(rgb(drawn_frame(), u32(left) + 3, u32(top) + 3), red);
     }
 }
+
+namespace {
+
+// A plate written as the floors are: one strip of position and colour, its
+// list given to both lists, list 0 drawn with front faces culled and list 1
+// with back faces culled, so that either side shows once.
+std::vector<u8> plate_gma(f32 y, std::array<u8, 4> colour) {
+    std::vector<gma_vertex> strip;
+    for (f32 z : {-6.0f, -3.0f})
+        for (f32 x : {-1.0f, 1.0f})
+            strip.push_back({.position = {x, y, z}, .colour = colour});
+    gma_model m{.name = "plate", .centre = {0, y, -4.5f}, .radius = 2.0f};
+    m.box = {-1.0f, y, -6.0f, 0, 1.0f, y, -3.0f, 0};
+    const std::vector<u8> list = gma_display_list(0xa00, {strip});
+    m.layer1 = {gma_mesh{
+        .flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list, .list1 = list}};
+    return gma_build({m});
+}
+
+// A material hook that lays the cube's quadrants once over the plate from
+// the vertex positions, as the water world's light lies over its floors:
+// x from -1 to 1 across the picture, z from -6 to -3 down it.
+void quadrant_layer_hook(void* record) {
+    auto* r = static_cast<material_setup*>(record);
+    if (r->fresh) {
+        mtx spread{};
+        spread[0][0] = 0.5f;
+        spread[3][0] = 0.5f;
+        spread[2][1] = 1.0f / 3.0f;
+        spread[3][1] = 2.0f;
+        spread[3][3] = 1.0f;
+        GsTexBind(white_layer_texture);
+        GXLoadTexMtxImm(&spread, r->matrix_ids);
+        GsSetTexGenMtx(0, r->matrix_ids, 0, 0x7d);
+        GXSetTevOrder(r->stages, r->coords, r->maps);
+    }
+    r->stages += 1;
+    r->coords += 1;
+    r->matrix_ids += 3;
+    r->maps += 1;
+}
+
+} // namespace
+
+// A layer generated from the positions of a mesh whose vertices carry no
+// texture coordinates of their own shows its picture where the positions
+// put it, added once over each face the mesh draws, seen from above (list 1
+// draws the plate) and from below (list 0): each quadrant of the picture
+// covers a quarter of the plate in the plate's colour plus the texel times
+// it (0x80 is 1.0), and no pixel takes the layer twice.
+TEST_F(ModelDraw, APositionLayerOverAMeshWithoutCoordinatesLaysItsPictureOnceOverEachFace) {
+    const std::array<u8, 4> base = {40, 60, 80, 255};
+    // Texel 0xff doubles the colour: the plate's colour plus twice it in the
+    // texel's channels, plus nothing where the texel has none.
+    auto lit = [&](bool r, bool g, bool b) {
+        auto ch = [](u32 c, bool on) { return on ? std::min(255u, 3 * c - 1) : c; };
+        return ch(base[0], r) | ch(base[1], g) << 8 | ch(base[2], b) << 16;
+    };
+    struct quadrant {
+        const char* name;
+        u32 colour;
+    };
+    const quadrant quadrants[] = {{"red", lit(true, false, false)},
+                                  {"green", lit(false, true, false)},
+                                  {"blue", lit(false, false, true)},
+                                  {"white", lit(true, true, true)}};
+    for (f32 y : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(y < 0 ? "from above" : "from below");
+        model_fixture::files["plate.gma"] = plate_gma(y, base);
+        gma_model_set* set = load("plate.gma", "");
+        ASSERT_NE(set, nullptr);
+        white_layer_texture = cube()->texobjs.get();
+        begin_frame();
+        model_disp_set_material_hook(quadrant_layer_hook);
+        load_matrix();
+        model_draw(set->entries[0].model);
+        model_disp_set_material_hook(nullptr);
+        end_frame();
+        const gs_image img = drawn_frame();
+        std::map<u32, int> counts;
+        int plate = 0;
+        for (u32 py = 0; py < 448; ++py)
+            for (u32 px = 0; px < 640; ++px) {
+                const u32 c = rgb(img, px, py);
+                if (c == 0) continue;
+                ++counts[c];
+                ++plate;
+            }
+        ASSERT_GT(plate, 20000);
+        // Every pixel of the plate takes the layer once; the near half lies
+        // larger on the screen than the far half.
+        int far = 0, near = 0;
+        for (const quadrant& q : quadrants) {
+            SCOPED_TRACE(q.name);
+            const int n = counts[q.colour];
+            EXPECT_GT(n, plate / 10) << std::hex << q.colour;
+            (q.colour == quadrants[0].colour || q.colour == quadrants[1].colour ? far : near) += n;
+        }
+        EXPECT_GT(far + near, plate * 97 / 100);
+        EXPECT_GT(near, far);
+    }
+}

@@ -4,7 +4,8 @@
 // no-draw flag, so the rest of a strip or fan stays intact), or whether it
 // crosses the guard band, in which case it is clipped and sent after the
 // batch as triangles of the template at 0x3ff. The primitive and registers
-// of the batch come from its own GIF tag. The fan template at 0x0a5 is not
+// of the batch come from its own GIF tag (with ST added when the program
+// generates coordinates the batch has none of). The fan template at 0x0a5 is not
 // read: in the input layout based at 0x8c the batches overwrite it, while
 // nothing reaches 0x3ff.
 #include "platform/stop/ee_fatal.h"
@@ -371,6 +372,29 @@ void judge_primitives(batch_work& w, const vu1_program& p, u32 prim, u32 n) {
     }
 }
 
+// The generators that make a vertex's coordinates from its position or its
+// normal (a material layer's picture laid over a mesh): they have
+// coordinates to send whatever the batch carries.
+constexpr bool generates_coordinates(u32 texgen_kind) {
+    return texgen_kind == 2 || texgen_kind == 5;
+}
+
+// The tag the batch goes out with: its own, with ST put in front when the
+// program generates coordinates the batch's tag (written for a mesh without
+// coordinates) has no register for. Without it the GS would sample the
+// whole batch at the coordinates some earlier draw left in its ST register.
+gif_tag_words output_tag(const gif_tag_words& tag, const vu1_program& p) {
+    if (!generates_coordinates(p.texgen_kind)) return tag;
+    const u32 n = tag.nreg();
+    if (n >= 16) return tag;
+    for (u32 i = 0; i < n; ++i)
+        if (tag.reg(i) == REG_ST) return tag;
+    gif_tag_words out = tag;
+    out.lo = (tag.lo & ~(u64(0xf) << 60)) | u64(n + 1) << 60;
+    out.hi = tag.hi << 4 | REG_ST;
+    return out;
+}
+
 } // namespace
 
 bool vu1_vertex_tag(const u32 tag[4]) {
@@ -401,7 +425,8 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
     }
     judge_primitives(w, p, tag.prim(), n);
 
-    const vertex_regs regs(tag);
+    const gif_tag_words sent = output_tag(tag, p);
+    const vertex_regs regs(sent);
     gif_tag_words tri{};
     u32 qwords = 1 + n * regs.n;
     if (!w.clipped.empty()) {
@@ -412,8 +437,8 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
     static std::vector<u64> out;
     if (out.size() < 2 * qwords) out.resize(2 * qwords);
     u64* o = out.data();
-    *o++ = (tag.lo & ~u64(0x7fff)) | n | u64(1) << 15;
-    *o++ = tag.hi;
+    *o++ = (sent.lo & ~u64(0x7fff)) | n | u64(1) << 15;
+    *o++ = sent.hi;
     o = emit_batch(w, n, regs, o);
 
     if (!w.clipped.empty()) {

@@ -409,6 +409,10 @@ TEST_F(Vu1Test, RandomBatchesShadeAsVertexByVertex) {
     }
 }
 
+bool generates_coordinates(const vu1_program& p) {
+    return p.texgen_kind == 2 || p.texgen_kind == 5;
+}
+
 // Float to a GS field as the unit converts: truncated, held to [0, max].
 u64 field(f32 v, f32 max) {
     if (!(v > 0.0f)) return 0;
@@ -436,10 +440,13 @@ TEST_F(Vu1Test, RandomPointBatchesSendWhatTheVerticesGive) {
         // The three register orders: textured and not (each as the drawing
         // back end sends it), and without fog.
         const u32 order = rng() % 3;
-        const bool st = order == 0, fogged = order != 2;
-        u64 lo = gs_giftag(b.n, 1, 1, GS_PRIM_POINT, GS_GIF_PACKED, st ? 3 : 2);
-        u64 hi = st ? (u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8)
-                    : (u64(GS_RGBAQ) | u64(fogged ? GS_XYZF2 : GS_XYZ2) << 4);
+        const bool fogged = order != 2;
+        // The generators from the normal and the position (kinds 2 and 5)
+        // have coordinates to send whatever the tag holds: ST goes in front.
+        const bool st = order == 0 || generates_coordinates(b.p);
+        u64 lo = gs_giftag(b.n, 1, 1, GS_PRIM_POINT, GS_GIF_PACKED, order == 0 ? 3 : 2);
+        u64 hi = order == 0 ? (u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8)
+                            : (u64(GS_RGBAQ) | u64(fogged ? GS_XYZF2 : GS_XYZ2) << 4);
         put_words(b.top, u32(lo), u32(lo >> 32), u32(hi), u32(hi >> 32));
         const vu1_vec fog = vu1_load(VU1_FOG);
 
@@ -527,10 +534,11 @@ TEST_F(Vu1Test, RandomStripsCloseTheirTrianglesAsEachJudgedAlone) {
         gif_capture cap;
         vu1_code[0] = VU1_PROGRAM_MAGIC | u64(b.p.id) << 32;
         vu1_run(VU1_BATCH_ENTRY, b.top);
-        ASSERT_GE(cap.raw[1].size(), 2 + 4 * size_t(b.n)) << "round " << round;
+        const u32 per_vertex = generates_coordinates(b.p) ? 6 : 4;
+        ASSERT_GE(cap.raw[1].size(), 2 + per_vertex * size_t(b.n)) << "round " << round;
         std::vector<bool> got;
         for (u32 i = 0; i < b.n; ++i)
-            got.push_back((cap.raw[1][2 + 4 * i + 3] >> 47) & 1);
+            got.push_back((cap.raw[1][2 + per_vertex * i + per_vertex - 1] >> 47) & 1);
         ASSERT_EQ(got, expect) << "round " << round << " program 0x" << std::hex << b.p.id;
     }
 }
