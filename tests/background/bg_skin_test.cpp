@@ -15,6 +15,8 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
+#include "bg/bg_skin_models.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "gma/gma_ball_models.h"
 #include "render/camera_select.h"
@@ -92,9 +94,10 @@ class BgSkin : public ModelTest, public bg_layer_packets {
         ModelTest::TearDown();
     }
     // Models loaded through the game's loader, in the order given.
-    std::vector<gcmf_model*> load_models(const std::vector<gma_model>& models) {
+    std::vector<gcmf_model*> load_models(const std::vector<gma_model>& models, const std::vector<u8>& tpl = {}) {
         model_fixture::files["skin.gma"] = gma_build(models);
-        gma_model_set* set = load("skin.gma", "");
+        if (!tpl.empty()) model_fixture::files["skin.tpl"] = tpl;
+        gma_model_set* set = load("skin.gma", tpl.empty() ? "" : "skin.tpl");
         std::vector<gcmf_model*> out;
         for (u32 i = 0; i < set->count; ++i)
             out.push_back(set->entries.get()[i].model.get());
@@ -763,6 +766,55 @@ TEST_F(BgSkin, PictureBubblesRiseAboveTheOutlet) {
     const gs_image img = drawn_frame();
     const u32 c = view_rgb(img, big->position.x, big->position.y, big->position.z);
     EXPECT_GT((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255), 60u) << std::hex << c;
+    bg_bub2_exit();
+}
+
+// The disc's bubble: its second picture, laid over it through the screen,
+// lights parts of the bubble where it is drawn and nothing beside it (a
+// bubble lending no second picture: nothing added).
+TEST_F(BgSkin, PictureTheDiscsBubbleGlintsWithItsSecondPicture) {
+    std::vector<gma_model> used;
+    for (const gma_model& m : bg_skin_set_models("bg_bub2"))
+        if (m.name == "BUB_BUBBLE") used.push_back(m);
+    ASSERT_EQ(used.size(), 1u);
+    gcmf_model* model = load_models(used, bg_textures_tpl())[0];
+    ASSERT_GE(model->texture_count, 2);
+    world_rig rig(25, {{"BUB_BUBBLE", {}}}, {{"BUB_WASH", {0, 0, -30}}});
+    bind(rig, {{"BUB_BUBBLE", model}});
+    bg_bub2_init();
+    bg_bub2_work* w = bg_bub2_work_of();
+    for (bg_bub2_bubble& b : w->bubbles)
+        b = {};
+    bg_bub2_bubble& b = w->bubbles[0];
+    b.life = 100;
+    b.position = {0.0f, 0.0f, -25.0f};
+    b.grow = 4.0f; // a ball of radius 4, 21 beyond the eye: unfaded
+    b.size = b.squash = 1.0f;
+    auto picture = [&](u8 textures) {
+        model->texture_count = textures;
+        begin_frame();
+        bg_bub2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    auto brightness = [](u32 c) { return (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255); };
+    const gs_image plain = picture(1);
+    const gs_image glinting = picture(2);
+    u32 inside = 0, brighter = 0;
+    for (f32 y = -3.0f; y <= 3.0f; y += 0.5f)
+        for (f32 x = -3.0f; x <= 3.0f; x += 0.5f) {
+            if (x * x + y * y > 9.0f) continue;
+            ++inside;
+            const u32 p = view_rgb(plain, x, y, -25.0f), g = view_rgb(glinting, x, y, -25.0f);
+            ASSERT_NE(brightness(p), 0u) << x << "," << y; // the bubble covers it
+            EXPECT_GE(brightness(g), brightness(p)) << x << "," << y;
+            brighter += brightness(g) > brightness(p) + 30;
+        }
+    EXPECT_GT(brighter, inside / 4);
+    EXPECT_LT(brighter, inside); // puffs and clear air between them
+    for (f32 x : {-6.0f, 6.0f})
+        EXPECT_EQ(view_rgb(glinting, x, 0.0f, -25.0f), 0u);
     bg_bub2_exit();
 }
 

@@ -1,11 +1,17 @@
 // The worlds' effects drawn through the whole path, read back at places
 // worked out from their rules: a tumbling rock where it stands, the ending's
 // water lying flat 20 below its island (and not in a split its island is
-// not marked for). And a seeded run of every background kind over loaded
-// worlds of every kind's type and of others, ticked and drawn until every
-// one has ended, checked against the pool's rules after each step.
+// not marked for), and the demo disc's island water and hall reflection
+// under the layers their worlds lay over them. And a seeded run of every
+// background kind over loaded worlds of every kind's type and of others,
+// ticked and drawn until every one has ended, checked against the pool's
+// rules after each step.
 #include "background/bg_world_rig.h"
+#include "background/bg_guests_off.h"
+#include "background/bg_weather.h"
 #include "background/bg_worlds.h"
+#include "bg/bg_textures.h"
+#include "bg/bg_weather_models.h"
 #include "bg/bg_world_models.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -118,6 +124,107 @@ TEST_F(BgWorldsPicture, EndingWaterLiesFlatUnderItsIsland) {
     mode.player_count = 2;
     gs_image split = draw();
     EXPECT_EQ(view_rgb(split, 0, -3, -40), 0u);
+}
+
+// The disc's water under an island of the sea of clouds: the cloud map is
+// added over it from its own coordinates (no cloud map: nothing added), and
+// the scroll of offset A moves it.
+TEST_F(BgWorldsPicture, PictureTheDiscsIslandWaterTakesTheDriftingCloudLayer) {
+    std::vector<gma_model> used;
+    for (const gma_model& m : bg_world_models("bg_mst"))
+        if (m.name == "MST_STG_CLOUD_A" || m.name == "MST_YOUSAI_WATER_C") used.push_back(m);
+    ASSERT_EQ(used.size(), 2u);
+    model_fixture::files["mst.gma"] = gma_build(used);
+    model_fixture::files["mst.tpl"] = bg_textures_tpl();
+    gma_model_set* set = load("mst.gma", "mst.tpl");
+    world_rig rig(15, {{"MST_STG_CLOUD_A", {}}, {"MST_YOUSAI_WATER_C", {}}}, {{"MST_PARADISE_A", {0, 10, -40}}});
+    for (u32 i = 0; i < 2; ++i)
+        rig.set->entries.get()[i].model = set->entries.get()[i].model;
+    bg_mst_init();
+    bg_mst_work* w = bg_mst_work_of();
+    ASSERT_EQ(effect_walk_count(EFFECT_CLOUD_WATER), 1);
+    texture_object* clouds = w->cloud_tex.get();
+    ASSERT_NE(clouds, nullptr);
+    w->water_tex = nullptr; // the projected water layer alone adds nothing
+    bg_mst_water_state& st = w->water_state;
+    st.pulse_scale[0] = st.pulse_scale[1] = 1.0f;
+    // Points of the water, lying at y -10 over the lower half of the view.
+    auto picture = [&](f32 offset, texture_object* map) {
+        st.offset_a[0] = st.offset_a[1] = offset;
+        w->cloud_tex = map;
+        const gs_image img = draw();
+        std::vector<u32> out;
+        for (f32 z : {-28.0f, -36.0f, -44.0f})
+            for (f32 x = -9.0f; x <= 9.0f; x += 1.5f)
+                out.push_back(view_rgb(img, x, -10.0f, z));
+        return out;
+    };
+    auto brightness = [](u32 c) { return bgw_channel(c, 0) + bgw_channel(c, 1) + bgw_channel(c, 2); };
+    const std::vector<u32> plain = picture(0.0f, nullptr);
+    const std::vector<u32> clouded = picture(0.0f, clouds);
+    const std::vector<u32> drifted = picture(0.37f, clouds);
+    u32 brighter = 0, moved = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        // Blue water under every point.
+        ASSERT_GT(bgw_channel(plain[i], 2), bgw_channel(plain[i], 0) + 40) << i << " " << std::hex << plain[i];
+        EXPECT_GE(brightness(clouded[i]), brightness(plain[i])) << i;
+        brighter += brightness(clouded[i]) > brightness(plain[i]) + 30;
+        moved += drifted[i] != clouded[i];
+    }
+    EXPECT_GT(brighter, plain.size() * 3 / 4);
+    EXPECT_GT(moved, plain.size() / 2);
+}
+
+// The disc's reflection in the billiard hall: the shine map slides over it
+// from its own coordinates by the reflection's offset, added onto it (no
+// shine map: nothing added).
+TEST_F(BgWorldsPicture, PictureTheDiscsHallReflectionTakesItsSlidingShine) {
+    const std::vector<gma_model> shines = bg_weather_stage_models(30);
+    ASSERT_FALSE(shines.empty());
+    ASSERT_EQ(shines[0].name, "BILL_HIKARI_A");
+    const bg_guests_off no_guests;
+    model_fixture::files["bill.gma"] = gma_build({shines[0]});
+    model_fixture::files["bill.tpl"] = bg_textures_tpl();
+    gcmf_model* shine = load("bill.gma", "bill.tpl")->entries.get()[0].model.get();
+    world_rig rig(30, {}, {{"BILL_HIKARI_A", {0, 0, -20}}});
+    rig.objects[0].model = shine;
+    bg_bill_init();
+    bg_bill_work* w = bg_bill_work_of();
+    ASSERT_EQ(w->count, 1u);
+    texture_object* map = w->shine.get();
+    ASSERT_NE(map, nullptr);
+    // Points over the reflection's middle (it reaches 3 from its centre).
+    auto picture = [&](f32 u, texture_object* with) {
+        w->entries[0].u = u;
+        w->entries[0].v = 0.0f;
+        w->shine = with;
+        rig.objects[0].flags |= BG_OBJ_VISIBLE;
+        begin_frame();
+        mtx_identity(&mtx_b);
+        bg_bill_draw_shine(w, bg_view_mask());
+        end_frame();
+        GsDrawSyncWait();
+        const gs_image img = drawn_frame();
+        std::vector<u32> out;
+        for (f32 y = -2.25f; y <= 2.25f; y += 0.75f)
+            for (f32 x = -2.25f; x <= 2.25f; x += 0.75f)
+                out.push_back(view_rgb(img, x, y, -20.0f));
+        return out;
+    };
+    auto brightness = [](u32 c) { return bgw_channel(c, 0) + bgw_channel(c, 1) + bgw_channel(c, 2); };
+    const std::vector<u32> plain = picture(0.0f, nullptr);
+    const std::vector<u32> shining = picture(0.0f, map);
+    const std::vector<u32> slid = picture(0.25f, map);
+    u32 brighter = 0, moved = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_NE(brightness(plain[i]), 0u) << i; // the reflection covers every point
+        EXPECT_GE(brightness(shining[i]), brightness(plain[i])) << i;
+        brighter += brightness(shining[i]) > brightness(plain[i]) + 30;
+        moved += slid[i] != shining[i];
+    }
+    EXPECT_GT(brighter, plain.size() / 3);
+    EXPECT_GT(moved, plain.size() / 3);
+    bg_bill_exit();
 }
 
 // Every background kind, made at random over worlds of the kinds' own types

@@ -56,7 +56,12 @@ std::vector<gma_model> bow2_models() {
 
 std::vector<gma_model> bub2_models() {
     std::vector<gma_model> m;
-    m.push_back(gma_sphere_model("BUB_BUBBLE", 1.0f, 120, 1, false, {220, 235, 255}));
+    // The bubble's second picture is what its draw lays over it through
+    // the screen (puffs of light glinting on the film); the sphere itself
+    // stays in its own colour.
+    gma_model bubble = gma_sphere_model("BUB_BUBBLE", 1.0f, 120, 1, false, {220, 235, 255});
+    bubble.textures = {gma_texture{.tpl_index = BG_TEX_CLOUDS}, gma_texture{.tpl_index = BG_TEX_PUFFS}};
+    m.push_back(bubble);
     m.push_back(gma_sphere_model("BUB_WASH", 3.0f, 255, 1, false, {235, 235, 240}, true));
     // The outlet's own centre lies where the bubbles rise: the emitter
     // leaves out the object's place.

@@ -331,6 +331,29 @@ gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::
     return theme_matrix_textured(name, strip, colour, translucent, picture);
 }
 
+gma_model bg_shape_textured_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent,
+                                   u16 picture, f32 tile) {
+    // A fan from the rim round the centre, the picture laid flat as on the
+    // plain disc.
+    constexpr s32 STEPS = 48;
+    const f32 step = tile > 0.0f ? 1.0f / tile : 1.0f;
+    auto at = [&](f32 x, f32 z) {
+        gma_vertex v = vtx(x, 0.0f, z, colour);
+        v.normal = {0, 1, 0};
+        v.uv[0] = {(x + radius) * step, (radius - z) * step};
+        return v;
+    };
+    std::vector<gma_vertex> strip;
+    for (s32 i = 0; i <= STEPS; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / f32(STEPS);
+        strip.push_back(at(radius * std::cos(a), radius * std::sin(a)));
+        strip.push_back(at(0.0f, 0.0f));
+    }
+    gma_model m = theme_matrix_textured(name, strip, colour, translucent, picture);
+    m.box = {-radius, -0.01f, -radius, 0, radius, 0.01f, radius, 0};
+    return m;
+}
+
 gma_model bg_shape_textured_band(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
                                  u16 picture, f32 around) {
     constexpr s32 STEPS = 32;

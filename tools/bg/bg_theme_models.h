@@ -48,6 +48,11 @@ gma_model bg_shape_pictured_quad(const std::string& name, const std::array<std::
 // corner 1 (repeat, 0), corner 2 (0, repeat).
 gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
                                  std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat);
+// A disc in the x-z plane under a picture of the sets' TPL laid flat once
+// every `tile` units; its coordinates go through the texture matrix, as
+// the textured quad's do.
+gma_model bg_shape_textured_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent,
+                                   u16 picture, f32 tile);
 // An annulus in the x-z plane with a bright spoke (so its turn shows).
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
                            bool translucent, u16 picture = BG_TEX_NONE, f32 tile = 0.0f);

@@ -16,6 +16,9 @@ namespace {
 constexpr u32 WEATHER_VIEWS = 0x1f;
 constexpr u32 WEATHER_POS_CLR = 0xa00;
 constexpr u32 WEATHER_LIT_BOTH_CLR = 0x01 | 0x02 | 0x08; // pre-lit, both sides, vertex colour
+constexpr u32 WEATHER_TEX_THROUGH_MODEL_MATRIX = 0x20000;
+// The billiard hall's reflection whose picture scrolls.
+constexpr char BILL_SCROLLING = 'C';
 
 // A thin ring lying in the x-z plane: the splash lies on the surface with
 // its y axis along the surface normal.
@@ -55,11 +58,16 @@ std::vector<gma_model> stm_models() {
     return {streak, spare, ring};
 }
 
-gma_model bill_shine(const std::string& name) {
-    gma_model m = bg_striped_square(name, 3.0f, {255, 250, 220});
-    // Translucent: the hall shows through the reflection.
-    m.layer2 = std::move(m.layer1);
-    m.layer1.clear();
+// Translucent, so that the hall shows through the reflection; its vertices
+// carry normals, so that the vector unit has a program for the shine layer
+// the hall slides over it from the same coordinates. Only the scrolling
+// reflection takes its stripes through the texture matrix: the hall sets
+// that matrix for it alone, and the others would take what it last held.
+gma_model bill_shine(const std::string& name, bool scrolls) {
+    constexpr f32 H = 3.0f;
+    gma_model m = bg_shape_textured_quad(name, {{{-H, H, 0}, {H, H, 0}, {-H, -H, 0}, {H, -H, 0}}},
+                                         {255, 250, 220, 255}, true, BG_TEX_STRIPES, 2.0f);
+    if (!scrolls) m.textures[0].flags &= ~WEATHER_TEX_THROUGH_MODEL_MATRIX;
     return m;
 }
 
@@ -131,7 +139,7 @@ std::vector<gma_model> bg_weather_stage_models(s32 type) {
     std::vector<gma_model> m;
     if (type == 30) {
         for (char c = 'A'; c <= 'E'; ++c)
-            m.push_back(bill_shine(std::string("BILL_HIKARI_") + c));
+            m.push_back(bill_shine(std::string("BILL_HIKARI_") + c, c == BILL_SCROLLING));
     }
     return m;
 }
@@ -154,7 +162,7 @@ void bg_weather_objects(s32 type, StageBuilder& s) {
     for (s32 i = 0; i < 5; ++i) {
         stage_object_desc o = weather_object("BILL_HIKARI_" + std::string(1, char('A' + i)),
                                              {-16.0f + 8.0f * f32(i), 6.0f, -30.0f});
-        if (i == 2) {
+        if (char('A' + i) == BILL_SCROLLING) {
             o.has_scroll = true;
             o.scroll = {0.5f, 0.25f};
         }

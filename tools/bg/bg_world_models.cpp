@@ -161,7 +161,11 @@ std::vector<gma_model> mst_models() {
         m.push_back(bg_shape_puff("MST_MINI_CLOUD_" + std::string(1, char('A' + i)), 16.0f + 4.0f * f32(i),
                                   {255, 255, 255, 255}, BG_TEX_CLOUDS, 16.0f));
     m.push_back(bg_shape_puff("MST_SPRA_CLOUD_A", 40.0f, {235, 240, 255, 255}, BG_TEX_CLOUDS, 30.0f));
-    m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_C", 60.0f, {40, 100, 170, 255}, false, BG_TEX_RIPPLES, 20.0f));
+    // The water under the islands carries normals, so that the vector unit
+    // has a program for the cloud layer its draw lays over it from the
+    // same coordinates.
+    m.push_back(
+        bg_shape_textured_disc_xz("MST_YOUSAI_WATER_C", 60.0f, {40, 100, 170, 255}, false, BG_TEX_RIPPLES, 20.0f));
     m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_SPEC", 4.0f, {200, 230, 255, 255}, false, BG_TEX_CLOUDS, 4.0f));
     m.push_back(banded_sphere("MST_CLOUD_GEN_A", 8.0f, core_glow, BG_TEX_LATTICE));
     m.push_back(banded_sphere("MST_PARADISE_A", 30.0f, island_green, BG_TEX_CLOUDS));
