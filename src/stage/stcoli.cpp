@@ -533,8 +533,7 @@ void relocate_aux_a(reloc_image* img, stage_aux_a* a) {
 
 void relocate_models_and_aux(reloc_image* img, stagedef* def) {
     reloc_context(img, "stage");
-    relocate_aux_a(img, if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104",
-                               PART_WRITTEN));
+    relocate_aux_a(img, if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104", PART_WRITTEN));
     reloc_context(img, "stage");
     if (def->model_defs.count > 0) {
         stage_model_def* d = always(img, &def->model_defs.items,
@@ -555,10 +554,10 @@ void relocate_models_and_aux(reloc_image* img, stagedef* def) {
     if (stage_aux_b* b =
             if_set(img, &def->aux_b, sizeof(stage_aux_b), "record +120", PART_WRITTEN)) {
         reloc_context(img, "record +120");
-        group_anim_reloc(img, if_set(img, &b->anim_a, sizeof(group_anim), "first curves",
-                                     PART_WRITTEN));
-        group_anim_reloc(img, if_set(img, &b->anim_b, sizeof(group_anim), "second curves",
-                                     PART_WRITTEN));
+        group_anim_reloc(img,
+                         if_set(img, &b->anim_a, sizeof(group_anim), "first curves", PART_WRITTEN));
+        group_anim_reloc(
+            img, if_set(img, &b->anim_b, sizeof(group_anim), "second curves", PART_WRITTEN));
     }
 }
 

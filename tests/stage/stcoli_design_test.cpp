@@ -28,8 +28,8 @@ StageBuilder stage_with_design() {
     StageBuilder s = test_support::stage_full();
     s.groups[2].goals.push_back({{4, 0, 0}, {0, 0, 0}, 1, 0});
     s.has_design = true;
-    s.design_plates = {{-6, -10, 6, 10, 0, 0, 2}, {-6, -10, 6, 10, 0, 0, 0},
-                       {-6, -18, 6, -10, 2, 0, 0}};
+    s.design_plates = {
+        {-6, -10, 6, 10, 0, 0, 2}, {-6, -10, 6, 10, 0, 0, 0}, {-6, -18, 6, -10, 2, 0, 0}};
     s.design_walls = {{6, 10, 6, -18, 0, 2, 0}};
     return s;
 }

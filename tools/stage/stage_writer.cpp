@@ -186,10 +186,9 @@ stage_v3 sub(const stage_v3& a, const stage_v3& b) {
 // it (count 0 and no address for a group without pieces).
 stage_list<u8> design_list(layout& out, std::vector<stage_design_piece> pieces, size_t groups,
                            std::vector<stage_list<u8>>* runs) {
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const stage_design_piece& a, const stage_design_piece& b) {
-                         return a.group < b.group;
-                     });
+    std::stable_sort(
+        pieces.begin(), pieces.end(),
+        [](const stage_design_piece& a, const stage_design_piece& b) { return a.group < b.group; });
     stage_list<u8> all = {u32(pieces.size()), nullptr};
     all.items.addr = out.array(pieces);
     runs->assign(groups, stage_list<u8>{0, nullptr});
