@@ -39,6 +39,10 @@ char stage_def_file[32];
 namespace {
 
 constexpr u32 KEY_SIZE = sizeof(keyframe_key);
+// A record nothing reads, of a size the loader does not know, is at least a
+// byte: a list holds no more of them than the bytes from its address on, and
+// an address names a byte of the file.
+constexpr u64 UNREAD_RECORD_MIN = 1;
 // The heap the loaded stage came from; its parts go back to it.
 s32 stcoli_heap = -1;
 
@@ -408,9 +412,11 @@ void relocate_stage_lists(reloc_image* img, stagedef* def) {
     for (auto& l : def->unread72)
         list(img, &l, "unread list", PART_NONE, 0);
     if (u32* rows = list(img, &def->unread112, "list +112", PART_WRITTEN, 12)) {
+        char what[48];
         for (u32 i = 0; i < def->unread112.count; ++i) {
             auto* w = reinterpret_cast<ptr32<u8>*>(rows + 3 * i);
-            always(img, w, 0, "list +112 record", PART_NONE);
+            std::snprintf(what, sizeof what, "list +112 record %u", i);
+            always(img, w, UNREAD_RECORD_MIN, what, PART_NONE);
         }
     }
     list(img, &def->props, "props", PART_READ);
@@ -506,24 +512,29 @@ void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const ch
     }
 }
 
-void relocate_models_and_aux(reloc_image* img, stagedef* def) {
-    reloc_context(img, "stage");
-    if (stage_aux_a* a =
-            if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104", PART_WRITTEN)) {
-        for (s32 i = 0; i < 13; ++i) {
-            if (i == 3) continue;
-            if_set(img, &a->lists[i].items, 0, "record +104 list", PART_NONE);
-        }
-        if (a->lists[3].items.addr) {
-            auto* rows = reinterpret_cast<stage_aux_a_row*>(
-                always(img, &a->lists[3].items, u64(a->lists[3].count) * sizeof(stage_aux_a_row),
-                       "record +104 rows", PART_WRITTEN));
-            for (u32 r = 0; r < a->lists[3].count; ++r) {
-                for (auto& l : rows[r].lists)
-                    if_set(img, &l.items, 0, "record +104 row list", PART_NONE);
-            }
+void relocate_aux_a(reloc_image* img, stage_aux_a* a) {
+    if (!a) return;
+    reloc_context(img, "record +104");
+    char what[48];
+    for (s32 i = 0; i < 13; ++i) {
+        if (i == 3) continue;
+        std::snprintf(what, sizeof what, "list %d", i);
+        list(img, &a->lists[i], what, PART_NONE, UNREAD_RECORD_MIN);
+    }
+    auto* rows = reinterpret_cast<stage_aux_a_row*>(
+        list(img, &a->lists[3], "rows", PART_WRITTEN, sizeof(stage_aux_a_row)));
+    for (u32 r = 0; rows && r < a->lists[3].count; ++r) {
+        for (s32 k = 0; k < 3; ++k) {
+            std::snprintf(what, sizeof what, "row %u list %d", r, k);
+            list(img, &rows[r].lists[k], what, PART_NONE, UNREAD_RECORD_MIN);
         }
     }
+}
+
+void relocate_models_and_aux(reloc_image* img, stagedef* def) {
+    reloc_context(img, "stage");
+    relocate_aux_a(img, if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104", PART_WRITTEN));
+    reloc_context(img, "stage");
     if (def->model_defs.count > 0) {
         stage_model_def* d = always(img, &def->model_defs.items,
                                     u64(def->model_defs.count) * sizeof(stage_model_def),
@@ -542,10 +553,11 @@ void relocate_models_and_aux(reloc_image* img, stagedef* def) {
     reloc_context(img, "stage");
     if (stage_aux_b* b =
             if_set(img, &def->aux_b, sizeof(stage_aux_b), "record +120", PART_WRITTEN)) {
-        group_anim_reloc(img, if_set(img, &b->anim_a, sizeof(group_anim), "record +120 curves",
-                                     PART_WRITTEN));
-        group_anim_reloc(img, if_set(img, &b->anim_b, sizeof(group_anim), "record +120 curves",
-                                     PART_WRITTEN));
+        reloc_context(img, "record +120");
+        group_anim_reloc(img,
+                         if_set(img, &b->anim_a, sizeof(group_anim), "first curves", PART_WRITTEN));
+        group_anim_reloc(
+            img, if_set(img, &b->anim_b, sizeof(group_anim), "second curves", PART_WRITTEN));
     }
 }
 

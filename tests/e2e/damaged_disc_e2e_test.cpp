@@ -536,8 +536,8 @@ TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayIsRefused) {
     test_support::temp_dir dir, road;
     link_demo_disc(dir.path());
     damage_pack_entry(dir.path(), "stage", "STAGE204.lz", [](std::vector<u8>& f) {
-        ASSERT_GT(f.size(), 227u);
-        f[227] ^= 0x20;
+        ASSERT_GT(f.size(), 542u);
+        f[542] ^= 0x20;
         std::vector<u8> image(get32(f, 4));
         ASSERT_EQ(lz_decompress(f.data(), u32(f.size()), image.data(), u32(image.size())),
                   image.size());
@@ -557,8 +557,8 @@ TEST(DamagedDiscPayload, AFloorWhosePiecesLieAWorldAwayIsRefused) {
                        "--stage 204 --frames 250 --input " + script.string());
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_TRUE(std::regex_search(
-        r.output, std::regex("kovir: fatal: STAGE204\\.lz: collision group 0: goal 0: "
-                             "-1\\.9[0-9]*e\\+21 at offset [0-9]+ where a position or size "
+        r.output, std::regex("kovir: fatal: STAGE204\\.lz: collision group 0: banana 0: "
+                             "-7\\.37[0-9]*e\\+19 at offset [0-9]+ where a position or size "
                              "must lie within 10000 of 0\n$")))
         << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;

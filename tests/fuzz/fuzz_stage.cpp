@@ -139,6 +139,29 @@ void visit_object(const bg_object& o) {
     }
 }
 
+// The records no game code reads: what the loader vouches for is that each
+// lies inside the image, a list with a byte at least for each of its records.
+void visit_unread(const stagedef* d) {
+    if (const stage_aux_a* a = d->aux_a.get()) {
+        inside(a, sizeof *a);
+        for (const stage_list<u8>& l : a->lists)
+            visit(l);
+        const auto* rows = reinterpret_cast<const stage_aux_a_row*>(a->lists[3].items.get());
+        visit(a->lists[3], sizeof(stage_aux_a_row));
+        for (u32 r = 0; r < a->lists[3].count; ++r)
+            for (const stage_list<u8>& l : rows[r].lists)
+                visit(l);
+    }
+    visit(d->unread112, 12);
+    for (u32 i = 0; i < d->unread112.count; ++i)
+        inside(reinterpret_cast<const ptr32<u8>*>(&d->unread112.items[3 * i])->get(), 1);
+    if (const stage_aux_b* b = d->aux_b.get()) {
+        inside(b, sizeof *b);
+        visit_anim(b->anim_a.get());
+        visit_anim(b->anim_b.get());
+    }
+}
+
 void visit_stage(const stagedef* d) {
     inside(d, sizeof *d);
     if (d->group_count) inside(d->groups.get(), u64(d->group_count) * sizeof(coli_header));
@@ -159,6 +182,7 @@ void visit_stage(const stagedef* d) {
     visit(d->wormholes);
     visit(d->guest_places);
     visit(d->light_anims);
+    visit_unread(d);
     for (u32 i = 0; i < d->bg_objects.count; ++i)
         visit_object(d->bg_objects.items[i]);
     for (u32 i = 0; i < d->fg_objects.count; ++i)

@@ -147,6 +147,12 @@ StageBuilder stage_rich() {
     s.fog_anim[1] = {{0, 100}, {5, 200}};
     s.fog_kind = 1;
     s.light_anim[0] = {{0, 1}};
+    // The design records the game keeps unread: plates and walls in two
+    // groups, a label for each group and the routes to the goals.
+    s.has_design = true;
+    s.design_plates = {
+        {-6, -10, 6, 10, 0, 0, 0}, {-6, -18, 6, -10, 2, 0, 0}, {0, 0, 1, 1, 0, 0, 1}};
+    s.design_walls = {{6, 10, 6, -18, 0, 2, 0}, {2, 2, 3, 2, 1, 2, 1}};
     return s;
 }
 

@@ -129,6 +129,7 @@ void mkdisc_add_howto_content(mkdisc_desc* desc) {
     // The jungle round the floor: the type's clear colour is white, which
     // its scenery covers.
     mkdisc_add_stage_background(&f.stage, STAGE_CONTROLS_ID);
+    stage_course_keep_design(&f);
     char gma[32];
     std::snprintf(gma, sizeof gma, "st%03d.gma", STAGE_CONTROLS_ID);
     stage.files.push_back({stage_file_name(STAGE_CONTROLS_ID), f.stage.file()});

@@ -152,7 +152,8 @@ std::vector<gma_model> mkdisc_name_entry_models() {
 }
 
 void mkdisc_add_name_entry_content(mkdisc_desc* desc) {
-    const stage_course_floor f = stage_course_make(STAGE_NAME_ENTRY_ID);
+    stage_course_floor f = stage_course_make(STAGE_NAME_ENTRY_ID);
+    stage_course_keep_design(&f);
     char gma[32];
     std::snprintf(gma, sizeof gma, "st%03d.gma", STAGE_NAME_ENTRY_ID);
     for (mkdisc_pack& p : desc->packs)

@@ -86,7 +86,8 @@ std::vector<gma_model> ring_models() {
 } // namespace
 
 void mkdisc_add_ring_content(mkdisc_desc* desc) {
-    const stage_course_floor f = stage_course_make(STAGE_RING_ID);
+    stage_course_floor f = stage_course_make(STAGE_RING_ID);
+    stage_course_keep_design(&f);
     char gma[32];
     std::snprintf(gma, sizeof gma, "st%03d.gma", STAGE_RING_ID);
     for (mkdisc_pack& p : desc->packs)

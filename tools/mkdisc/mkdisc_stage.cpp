@@ -201,6 +201,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         }
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
+        stage_course_keep_design(&f);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
         if (std::find(std::begin(stcoli_sky_stage_ids), std::end(stcoli_sky_stage_ids), id) !=
             std::end(stcoli_sky_stage_ids)) {

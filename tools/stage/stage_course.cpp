@@ -283,6 +283,17 @@ stage_course_floor renumbered(stage_course_floor f, s32 id) {
 
 } // namespace
 
+void stage_course_keep_design(stage_course_floor* f) {
+    StageBuilder& s = f->stage;
+    s.has_design = true;
+    s.design_plates.clear();
+    s.design_walls.clear();
+    for (const stage_course_piece& p : f->pieces)
+        s.design_plates.push_back({p.x0, p.z0, p.x1, p.z1, p.y0, p.y1, p.group});
+    for (const stage_course_wall& w : f->walls)
+        s.design_walls.push_back({w.x0, w.z0, w.x1, w.z1, w.y0, w.y1, w.group});
+}
+
 stage_course_floor stage_course_make(s32 id) {
     for (size_t n = 0; n < stage_demo_ids.size(); ++n)
         if (stage_demo_ids[n] == id) return floor_demo(id, s32(n));

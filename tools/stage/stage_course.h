@@ -99,6 +99,10 @@ struct stage_course_floor {
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 
+// Puts the floor's pieces and walls, as they stand, into its stage file's
+// design records (stage_writer.h); the disc's floors keep them.
+void stage_course_keep_design(stage_course_floor* f);
+
 // The floor's models: one per collision group that has pieces, named
 // "st%03d_g%u", drawn in the group's frame; untextured, in vertex colours.
 std::vector<gma_model> stage_course_models(const stage_course_floor& f);

@@ -182,6 +182,75 @@ stage_v3 sub(const stage_v3& a, const stage_v3& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
+// A design list in group order (the whole list), and each group's run of
+// it (count 0 and no address for a group without pieces).
+stage_list<u8> design_list(layout& out, std::vector<stage_design_piece> pieces, size_t groups,
+                           std::vector<stage_list<u8>>* runs) {
+    std::stable_sort(
+        pieces.begin(), pieces.end(),
+        [](const stage_design_piece& a, const stage_design_piece& b) { return a.group < b.group; });
+    stage_list<u8> all = {u32(pieces.size()), nullptr};
+    all.items.addr = out.array(pieces);
+    runs->assign(groups, stage_list<u8>{0, nullptr});
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].group >= groups)
+            throw std::invalid_argument("a design piece in no collision group");
+        stage_list<u8>& run = (*runs)[pieces[i].group];
+        if (run.count++ == 0) run.items.addr = all.items.addr + u32(i * sizeof(stage_design_piece));
+    }
+    return all;
+}
+
+// The route from the start to a goal at a walking pace: the position runs
+// straight there, the heading (rotation y, degrees from facing -z) turns
+// towards the goal.
+u32 design_route(layout& out, const stage_start& from, const stage_goal& to) {
+    constexpr f32 PACE = 4; // units per second
+    const f32 dx = to.pos[0] - from.pos[0], dy = to.pos[1] - from.pos[1];
+    const f32 dz = to.pos[2] - from.pos[2];
+    const f32 time = std::max(std::sqrt(dx * dx + dy * dy + dz * dz) / PACE, 1.0f);
+    group_anim a = {};
+    a.rot[1] = out.curve({{0, std::atan2(-dx, -dz) * 180 / f32(M_PI)}});
+    for (int k = 0; k < 3; ++k)
+        a.pos[k] = out.curve({{0, from.pos[k]}, {time, to.pos[k]}});
+    return out.array(std::vector<group_anim>{a});
+}
+
+// What the file keeps of the floor's design: the plates and the walls with
+// each group's runs of them and of its triangles (+104), a label for each
+// group (+112), the routes to the first and the last goal (+120).
+void write_design(layout& out, const StageBuilder& s, stagedef* def,
+                  const std::vector<u32>& tris_at, const std::vector<u32>& label_at) {
+    const size_t groups = s.groups.size();
+    std::vector<stage_list<u8>> plates, walls;
+    stage_aux_a a = {};
+    a.lists[0] = design_list(out, s.design_plates, groups, &plates);
+    a.lists[1] = design_list(out, s.design_walls, groups, &walls);
+    std::vector<stage_aux_a_row> rows(groups);
+    std::vector<u32> labels;
+    for (size_t i = 0; i < groups; ++i) {
+        rows[i].lists[0] = plates[i];
+        rows[i].lists[1] = walls[i];
+        rows[i].lists[2] = {u32(s.groups[i].tris.size()), nullptr};
+        rows[i].lists[2].items.addr = tris_at[i];
+        labels.insert(labels.end(), {label_at[i], u32(i), u32(s.groups[i].tris.size())});
+    }
+    a.lists[3] = {u32(rows.size()), nullptr};
+    a.lists[3].items.addr = out.array(rows);
+    def->aux_a.addr = out.array(std::vector<stage_aux_a>{a});
+    def->unread112 = {u32(groups), nullptr};
+    def->unread112.items.addr = out.array(labels);
+    if (def->goals.count) {
+        const auto goal = [&](u32 i) {
+            return out.get<stage_goal>(def->goals.items.addr + i * u32(sizeof(stage_goal)));
+        };
+        stage_aux_b b = {};
+        b.anim_a.addr = design_route(out, s.start, goal(0));
+        b.anim_b.addr = design_route(out, s.start, goal(def->goals.count - 1));
+        def->aux_b.addr = out.array(std::vector<stage_aux_b>{b});
+    }
+}
+
 } // namespace
 
 coli_tri coli_tri_build(const stage_v3& a, const stage_v3& b, const stage_v3& c, u16 surface) {
@@ -295,11 +364,14 @@ std::vector<u8> StageBuilder::image() const {
 
     // Model definitions with their levels and names.
     std::vector<stage_model_def> defs;
+    std::vector<u32> first_name_at; // each definition's first level name
     for (const stage_model_def_desc& d : model_defs) {
         std::vector<stage_model_lod> lods;
+        first_name_at.push_back(0);
         for (const stage_lod_desc& l : d.lods) {
             stage_model_lod lod = {};
             lod.name.addr = out.string(l.name);
+            if (!first_name_at.back()) first_name_at.back() = lod.name.addr;
             lod.threshold = l.threshold;
             lods.push_back(lod);
         }
@@ -380,6 +452,7 @@ std::vector<u8> StageBuilder::image() const {
         return w;
     };
 
+    std::vector<u32> tris_at;
     for (size_t i = 0; i < groups.size(); ++i) {
         const stage_group_desc& g = groups[i];
         coli_header h = {};
@@ -396,6 +469,7 @@ std::vector<u8> StageBuilder::image() const {
         }
         std::copy(g.conveyor.begin(), g.conveyor.end(), h.conveyor);
         h.tris.addr = out.array(g.tris);
+        tris_at.push_back(h.tris.addr);
         std::vector<u8> stream = g.tree_stream;
         if (stream.empty() && g.tree != stage_tree_kind::none) {
             stream = stage_tree_stream(g.tris, g.tree, g.tree_depth);
@@ -494,6 +568,18 @@ std::vector<u8> StageBuilder::image() const {
         for (int k = 0; k < 3; ++k)
             l.dir[k] = out.curve(light_anim[k]);
         def.light_anims = list_of(out, std::vector<light_anim_record>{l});
+    }
+    if (has_design) {
+        // A group is labelled with the name of the model drawn in its
+        // frame, or of its number when it has none.
+        std::vector<u32> label_at;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const std::vector<u32>& m = groups[i].models;
+            u32 at = m.empty() ? 0 : first_name_at.at(m[0]);
+            if (!at) at = out.string("group " + std::to_string(i));
+            label_at.push_back(at);
+        }
+        write_design(out, *this, &def, tris_at, label_at);
     }
     out.put(def_at, def);
     out.alloc(0, 32);

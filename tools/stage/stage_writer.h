@@ -110,6 +110,16 @@ struct stage_object_desc {
     std::array<f32, 2> scroll = {0, 0};
 };
 
+// A piece of a floor's design: a plate or ramp (x0..x1 by z0..z1, height y0
+// along its z0 edge and y1 along its z1 edge) or a wall (from (x0, z0) to
+// (x1, z1), standing from y0 up to y1), in collision group `group`.
+struct stage_design_piece {
+    f32 x0, z0, x1, z1;
+    f32 y0, y1;
+    u32 group;
+};
+static_assert(sizeof(stage_design_piece) == 28);
+
 struct StageBuilder {
     f32 loop_start = 0, loop_end = 60;
     stage_start start = {{0, 1, 0}, {0, 0, 0}, 0};
@@ -129,6 +139,13 @@ struct StageBuilder {
     s32 fog_kind = -1; // -1: no fog settings record
     // Light direction curves x, y, z; all empty: no light animation.
     std::array<stage_curve, 3> light_anim = {};
+    // The floor's design, which the file keeps for tools and no game code
+    // reads: the plates and ramps and the walls the floor was made of, a
+    // label for each group and the routes from the start to the first and
+    // the last goal (docs/stage-files.md). Written when has_design is set.
+    bool has_design = false;
+    std::vector<stage_design_piece> design_plates;
+    std::vector<stage_design_piece> design_walls;
 
     // Helpers for the common shapes, in group g.
     void add_floor(u32 g, f32 x0, f32 z0, f32 x1, f32 z1, f32 y, u16 surface = 0);
