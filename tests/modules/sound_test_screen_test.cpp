@@ -18,9 +18,9 @@ using test_support::test_tune;
 
 // Music rows 0-4 and 6, each a looping tone on the left.
 const std::vector<test_tune> tunes = {
-    {"sel_world", 4800, true, 16000, 0}, {"cave", 4800, true, 16000, 0},
+    {"sel_world", 4800, true, 16000, 0},  {"cave", 4800, true, 16000, 0},
     {"sel_futsal", 4800, true, 16000, 0}, {"futsal", 4800, true, 16000, 0},
-    {"water", 4800, true, 16000, 0},     {"nabe", 4800, true, 16000, 0},
+    {"water", 4800, true, 16000, 0},      {"nabe", 4800, true, 16000, 0},
 };
 
 class SoundTestScreen : public music_rig {
