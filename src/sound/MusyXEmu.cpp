@@ -193,6 +193,17 @@ MusyXEmuPlayer* ApplyADXTHandle(MusyXEmuState* s, s32* handle, s32 kind) {
     return p;
 }
 
+bool mxe_stream_player_free(MusyXEmuState* s) {
+    MXE_REQUIRE(s != nullptr);
+    UtilPoolNode* node = s->stream_pool->free_list.Head();
+    if (!node) return false;
+    for (; node; node = node->next)
+        if (record_of(node)->has_handle) return true;
+    for (node = s->se_pool->free_list.Head(); node; node = node->next)
+        if (record_of(node)->has_handle) return true;
+    return false;
+}
+
 s32 mxeReadyPlayer(MusyXEmuState* s, MusyXEmuPlayerPool* pool, s32 n, MusyXEmuPlayerPool* lender) {
     MXE_REQUIRE(pool != nullptr && u32(n) < pool->count && lender != pool);
     if (pool->free_list.IsEmpty()) return 1;

@@ -121,6 +121,10 @@ void mxeSetupAdx();
 // effect player's handle when the stream players' own are in use). Null when
 // none is free.
 MusyXEmuPlayer* ApplyADXTHandle(MusyXEmuState* state, s32* handle, s32 kind);
+// Whether ApplyADXTHandle (kind 1) would find a stream player now: a free
+// one with its handle, or a free one and an idle effect player's handle to
+// lend it.
+bool mxe_stream_player_free(MusyXEmuState* state);
 s32 mxeReadyPlayer(MusyXEmuState* state, MusyXEmuPlayerPool* pool, s32 n,
                    MusyXEmuPlayerPool* lender);
 s32 mxeDestroyIdleHandles(MusyXEmuState* state, MusyXEmuPlayerPool* pool, s32 n);

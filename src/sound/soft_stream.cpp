@@ -93,6 +93,30 @@ void fill_record(soft_stream_port& p, f32 length) {
     p.record.entry = index;
 }
 
+// The music a start may take the player of: started, holding a player,
+// and fading to silence (or silent with no fade).
+bool leaving_music(s32 n) {
+    const soft_stream_port& p = port_at(n);
+    if (p.kind != SOFT_STREAM_MUSIC || p.id == SOFT_STREAM_ID_FREE || p.effect) return false;
+    if (!stoppable(n) || !stream_slot_has_player(n)) return false;
+    const s32 target = p.fade.total != 0 ? s32(p.fade.start) + s32(p.fade.delta) : p.fade.current;
+    return target <= 0;
+}
+
+// A tune asked while every stream player is held, some by music fading
+// out, takes the player of the one furthest on its way out (the quietest):
+// the last tune asked is the one heard, rather than dropped for the sake of
+// tunes already leaving.
+void make_room_for_tune(s32 self) {
+    if (stream_slot_player_free()) return;
+    s32 quietest = -1;
+    for (s32 n = 0; n < SOFT_STREAM_PORTS; ++n) {
+        if (n == self || !leaving_music(n)) continue;
+        if (quietest < 0 || port_at(n).fade.current < port_at(quietest).fade.current) quietest = n;
+    }
+    if (quietest >= 0) release(port_at(quietest));
+}
+
 void send_music_volume(s32 n) {
     stream_slot_volume(n, soft_stream_volume_percent(port_at(n).fade.current));
 }
@@ -194,6 +218,7 @@ s16 SoftStreamStart(u8 mode, s32 id, s8 volume) {
     soft_stream_port& p = port_at(port);
     std::snprintf(p.path, sizeof p.path, "%s", path);
     fill_record(p, length);
+    if (!effect) make_room_for_tune(port);
     u8 slot_no = u8(p.slot);
     stream_slot_start(&p.record, 0, u8(std::min(base, 127)), volume, &slot_no, 0, 0);
     p.handle = p.pending_handle;

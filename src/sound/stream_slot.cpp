@@ -252,6 +252,15 @@ bool stream_slot_in_use(s32 n) {
     return slot_at(n)->state != STREAM_SLOT_FREE;
 }
 
+bool stream_slot_has_player(s32 n) {
+    const stream_slot* s = slot_at(n);
+    return bound() && s->state != STREAM_SLOT_FREE && mxe_stream_has_player(s->stream);
+}
+
+bool stream_slot_player_free() {
+    return bound() && mxe_stream_player_free(mxe_state);
+}
+
 void stream_slot_mode_nop() {
     (void)OSGetSoundMode();
 }

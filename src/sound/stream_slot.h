@@ -77,6 +77,11 @@ s32 stream_slot_refill_count(s32 slot_no);
 bool stream_slot_is_active(s32 handle);
 // Not free: allocated, set up or playing.
 bool stream_slot_in_use(s32 slot_no);
+// Whether the slot's stream holds a stream player now (a stream stopped
+// for quiet holds none).
+bool stream_slot_has_player(s32 slot_no);
+// Whether a stream started now would find a stream player.
+bool stream_slot_player_free();
 void stream_slot_mode_nop();
 // Tests: the handle the next allocation tries first.
 void stream_slot_set_next_handle(s32 handle);
