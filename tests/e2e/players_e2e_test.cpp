@@ -395,8 +395,9 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     EXPECT_LE(changes, 17);
 }
 
-// B from the records: the menu comes back with nothing beside its panel
-// (its right edge at x 561); the board's faces (x 545-575) go with the board.
+// B from the records: the menu comes back with nothing of the board beside
+// its panel (its right edge at x 561), only the stage behind the menu; the
+// board's faces (x 545-575) go with the board.
 TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
     std::string pads = with_pads(1);
     for (int i = 0; i < 4; ++i)
@@ -409,7 +410,7 @@ TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
     const auto face = [](int R, int, int B) { return R > 120 && R > B + 60; };
     const auto any = [](int R, int G, int B) { return std::max({R, G, B}) > 40; };
     EXPECT_GT(e2e::count_pixels(r.shots, BOARD, 540, 100, 580, 440, face), 200);
-    EXPECT_EQ(e2e::count_pixels(r.shots, MENU, 566, 0, 640, 480, any), 0);
+    EXPECT_EQ(e2e::count_pixels(r.shots, MENU, 566, 0, 640, 480, face), 0);
     EXPECT_GT(e2e::count_pixels(r.shots, MENU, 200, 160, 440, 360, any), 1000); // the menu is up
 }
 
