@@ -132,10 +132,7 @@ TEST(CompetitionEndEndToEnd, FourViewsKeepTheGoalClockAndTheBonusClear) {
         pads +=
             std::to_string(PLAY_TICK + unsigned(10 * p)) + " " + std::to_string(p) + " ly=-128\n";
     // Play from PLAY_TICK, the RESULT from 118 ticks after; its bonuses have
-    // faded in 179 ticks on. The gold of the 1ST badge's letters is the
-    // bonus's colour to the filter below, save while the badge flashes
-    // white, at random moments the seed fixes: the check's frame is one of
-    // that flash, 192 ticks into the RESULT.
+    // faded in 179 ticks on: the check's frame is 192 ticks into the RESULT.
     const int start = int(frame_of(PLAY_TICK + 57));
     const int frame = int(frame_of(PLAY_TICK + 118 + 192));
     test_support::temp_dir shots;
@@ -171,23 +168,56 @@ TEST(CompetitionEndEndToEnd, FourViewsKeepTheGoalClockAndTheBonusClear) {
     const auto bonus_ink = [](int R, int G, int B) {
         return R > 120 && G > 0.6 * R && G < 0.85 * R && B < 0.3 * R;
     };
-    const auto ink_rows = [&](int cx, int cy, int from, int to) {
-        int rows = 0;
-        for (int y = cy + from; y < cy + to; ++y)
+    // The place badge's dark box, its top rows solid from edge to edge: the
+    // gold of the 1ST badge's letters inside it is the bonus's colour to the
+    // filter (save while the badge flashes white, at random moments), so
+    // the badge's band is read about the box, not in it.
+    const auto badge_box = [&](int cx, int cy) {
+        for (int y = cy - 41; y < cy + 8; ++y) {
             if (e2e::count_pixels(r.shots, frame, unsigned(cx - 110), unsigned(y),
-                                  unsigned(cx + 110), unsigned(y + 1), bonus_ink) >= 6)
+                                  unsigned(cx + 110), unsigned(y + 1), dark) < 100)
+                continue;
+            e2e::frame_region box = e2e::ink_box(r.shots, frame, unsigned(cx - 110), unsigned(y),
+                                                 unsigned(cx + 110), unsigned(y + 2), dark);
+            box.y0 = unsigned(y);
+            while (int(box.y1) + 1 < cy + 8 &&
+                   e2e::count_pixels(r.shots, frame, box.x0, box.y1 + 1, box.x1 + 1, box.y1 + 2,
+                                     dark) >= 50)
+                ++box.y1;
+            return box;
+        }
+        return e2e::frame_region{0, 0, 0, 0};
+    };
+    const auto ink_rows = [&](int cx, int cy, int from, int to, e2e::frame_region box) {
+        int rows = 0;
+        for (int y = cy + from; y < cy + to; ++y) {
+            const bool boxed = box.x1 > 0 && unsigned(y) >= box.y0 && unsigned(y) <= box.y1;
+            const int in_box = boxed ? e2e::count_pixels(r.shots, frame, box.x0, unsigned(y),
+                                                         box.x1 + 1, unsigned(y + 1), bonus_ink)
+                                     : 0;
+            if (e2e::count_pixels(r.shots, frame, unsigned(cx - 110), unsigned(y),
+                                  unsigned(cx + 110), unsigned(y + 1), bonus_ink) -
+                    in_box >=
+                6)
                 ++rows;
+        }
         return rows;
     };
     const int centres[4][2] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(testing::Message() << "view " << p + 1);
         const int cx = centres[p][0], cy = centres[p][1];
-        EXPECT_EQ(ink_rows(cx, cy, -41, 8), 0);
+        const e2e::frame_region box = p < 3 ? badge_box(cx, cy) : e2e::frame_region{0, 0, 0, 0};
         if (p < 3) {
-            EXPECT_GE(ink_rows(cx, cy, 8, 40), 12);
+            // A badge box as wide as the place's name, in the badge's band.
+            EXPECT_GT(int(box.x1) - int(box.x0), 100) << box.x0 << " to " << box.x1;
+            EXPECT_GT(int(box.y1) - int(box.y0), 15) << box.y0 << " to " << box.y1;
+        }
+        EXPECT_EQ(ink_rows(cx, cy, -41, 8, box), 0);
+        if (p < 3) {
+            EXPECT_GE(ink_rows(cx, cy, 8, 40, {}), 12);
         } else {
-            EXPECT_EQ(ink_rows(cx, cy, 8, 40), 0);
+            EXPECT_EQ(ink_rows(cx, cy, 8, 40, {}), 0);
         }
     }
 }
@@ -331,17 +361,18 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
 // fourth character, on the right, praises the row after eight loops of its
 // wait, and from the praise's 186th frame two small stars circle above its
 // head: a few pale yellow pixels against the white, each star a couple of
-// pixels across, where nothing of that tint stands before the praise (the
-// frames are chosen clear of the falling confetti).
+// pixels across, where nothing of that tint stands before the praise. The
+// yellow confetti falling over the row is of that tint too, but its red is
+// short of full (250, the stars' 255) wherever it is not near white, and
+// the stars are counted over many frames of their circling.
 TEST(CompetitionEndEndToEnd, AFourPlayerDrawShowsTheFourthCharactersPraiseStars) {
     constexpr unsigned LINEUP_TICK = 3324;
     const std::vector<int> before = {int(frame_of(LINEUP_TICK + 153)),
                                      int(frame_of(LINEUP_TICK + 165)),
                                      int(frame_of(LINEUP_TICK + 177))};
-    const std::vector<int> stars = {
-        int(frame_of(LINEUP_TICK + 199)), int(frame_of(LINEUP_TICK + 207)),
-        int(frame_of(LINEUP_TICK + 215)), int(frame_of(LINEUP_TICK + 217)),
-        int(frame_of(LINEUP_TICK + 221))};
+    std::vector<int> stars;
+    for (unsigned t = 199; t <= 247; t += 4)
+        stars.push_back(int(frame_of(LINEUP_TICK + t)));
     std::vector<int> frames = before;
     frames.insert(frames.end(), stars.begin(), stars.end());
     test_support::temp_dir shots;
@@ -350,16 +381,20 @@ TEST(CompetitionEndEndToEnd, AFourPlayerDrawShowsTheFourthCharactersPraiseStars)
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_OVER_MAIN"), std::vector<unsigned>{LINEUP_TICK})
         << r.result.output;
-    const auto star = [](int R, int G, int B) { return R >= 250 && G >= 225 && B <= G - 25; };
+    const auto star = [](int R, int G, int B) { return R == 255 && G >= 225 && B <= G - 25; };
     const auto above_the_head = [&](int frame) {
         return e2e::count_pixels(r.shots, frame, 480, 115, 565, 150, star);
     };
     for (int f : before)
         EXPECT_EQ(above_the_head(f), 0) << "frame " << f;
-    int seen = 0;
-    for (int f : stars)
-        seen += above_the_head(f);
-    EXPECT_GE(seen, 6);
+    int seen = 0, frames_with_stars = 0;
+    for (int f : stars) {
+        const int n = above_the_head(f);
+        seen += n;
+        frames_with_stars += n > 0;
+    }
+    EXPECT_GE(seen, 12);
+    EXPECT_GE(frames_with_stars, 4);
 }
 
 // The frames: the line-up's banner 60 ticks after the camera has passed the row (272 ticks

@@ -194,14 +194,14 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
             EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, y - 11, 490, y + 11, grey), 250);
         }
     }
-    // Above and below the panel (y 70 to 430) the screen is dark, but for
-    // the how-to's help line centred under it.
-    const auto lit_at_all = [](int r, int g, int b) { return r + g + b > 150; };
-    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 0, 640, 60, lit_at_all), 0);
-    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 442, 200, 480, lit_at_all), 0);
-    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 440, 442, 640, 480, lit_at_all), 0);
-    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 460, 640, 480, lit_at_all), 0);
+    // Above and below the panel (y 70 to 430) the stage behind the menu
+    // shows (the jungle's green over the top), and the how-to's help line
+    // stands centred under the panel on its dark band.
+    const auto green = [](int r, int g, int b) { return g > r + 40 && g > b + 40; };
+    EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 0, 0, 640, 60, green), 640 * 60 / 2);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 0, 640, 60, yellow), 0);
     EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 200, 436, 440, 458, white), 100);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 260, 438, 380, 455, green), 0);
 }
 
 // Rolling forward reaches the first floor's goal; the run ends on the second

@@ -86,9 +86,12 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     EXPECT_EQ(in_row(after, 0, 235, 480, asking), 0);
     EXPECT_EQ(in_row(after, 1, 145, 480, yellow), 0);
     EXPECT_GT(in_row(after, 1, 235, 480, asking), 400);
-    // The panel (y 70 to 430) has nothing above it.
-    const auto lit = [](int R, int G, int B) { return std::max({R, G, B}) > 60; };
-    EXPECT_EQ(e2e::count_pixels(r.shots, after, 0, 0, 640, 60, lit), 0);
+    // Above the panel (y 70 to 430) only the stage behind the menu shows:
+    // the jungle's green, none of the menu's colours.
+    const auto green = [](int R, int G, int B) { return G > R + 40 && G > B + 40; };
+    EXPECT_GT(e2e::count_pixels(r.shots, after, 0, 0, 640, 60, green), 640 * 60 / 2);
+    EXPECT_EQ(e2e::count_pixels(r.shots, after, 0, 0, 640, 60, yellow), 0);
+    EXPECT_EQ(e2e::count_pixels(r.shots, after, 0, 0, 640, 60, red), 0);
 }
 
 // Two players in turns: the first player's READY, a fall-out off the side,
@@ -392,8 +395,9 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     EXPECT_LE(changes, 17);
 }
 
-// B from the records: the menu comes back with nothing beside its panel
-// (its right edge at x 561); the board's faces (x 545-575) go with the board.
+// B from the records: the menu comes back with nothing of the board beside
+// its panel (its right edge at x 561), only the stage behind the menu; the
+// board's faces (x 545-575) go with the board.
 TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
     std::string pads = with_pads(1);
     for (int i = 0; i < 4; ++i)
@@ -406,7 +410,7 @@ TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
     const auto face = [](int R, int, int B) { return R > 120 && R > B + 60; };
     const auto any = [](int R, int G, int B) { return std::max({R, G, B}) > 40; };
     EXPECT_GT(e2e::count_pixels(r.shots, BOARD, 540, 100, 580, 440, face), 200);
-    EXPECT_EQ(e2e::count_pixels(r.shots, MENU, 566, 0, 640, 480, any), 0);
+    EXPECT_EQ(e2e::count_pixels(r.shots, MENU, 566, 0, 640, 480, face), 0);
     EXPECT_GT(e2e::count_pixels(r.shots, MENU, 200, 160, 440, 360, any), 1000); // the menu is up
 }
 
@@ -662,7 +666,8 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
         SCOPED_TRACE(rd.name);
         test_support::temp_dir shots;
         const int pause_frame = frame_after_demo(START + 70);
-        const traced_run r = play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots);
+        const traced_run r =
+            play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots, " --trace-text");
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");
         if (rd.goal_as_alone) {
@@ -672,14 +677,17 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
             EXPECT_TRUE(goals.empty()) << r.result.output;
         }
         // The pause menu's first item, "Continue game" in the cursor's
-        // yellow once the panel has slid down (y 140 to 180); the floor's
-        // bananas there give a few yellow pixels otherwise.
+        // yellow once the panel has slid down (y 140 to 180). Unpaused, the
+        // goal's confetti (of random colours) may fly there: the game's own
+        // text lines tell that no pause menu was laid out.
         const auto yellow = [](int R, int G, int B) { return R > 150 && G > 130 && B < 90; };
         const int menu = e2e::count_pixels(r.shots, pause_frame, 215, 140, 412, 180, yellow);
+        const bool laid_out = r.result.output.find("\"Continue game\"") != std::string::npos;
         if (rd.paused) {
             EXPECT_GT(menu, 300);
+            EXPECT_TRUE(laid_out);
         } else {
-            EXPECT_LT(menu, 150);
+            EXPECT_FALSE(laid_out);
         }
     }
 }

@@ -250,14 +250,32 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     // be above the holder or below the floor; the sparks in the colour of
     // the holder's link id (1: red) lie along the path it has just run,
     // added to the blue sky (its green and blue stay); about the other
-    // character fewer (those that drifted across).
+    // character fewer (those that drifted across). The storm's puffs, laid
+    // at random, may cover the trail in any one frame: the sparks are
+    // counted over the last ten frames, about where each frame's camera
+    // puts that frame's orbit point.
     const std::array<double, 3>& orbit = at.orbit[0];
     EXPECT_NEAR(std::hypot(orbit[0] - holder[0], orbit[1] - holder[1], orbit[2] - holder[2]), 0.6,
                 0.005);
     auto red_spark = [](u8 cr, u8 cg, u8 cb) { return cr >= 180 && cg <= 120 && cb >= cg; };
-    const int orbit_sparks = around(place(orbit), 80, red_spark);
-    EXPECT_GT(orbit_sparks, 60);
-    EXPECT_GT(orbit_sparks, around(place(other, 0.5), 80, red_spark));
+    int orbit_sparks = 0, other_sparks = 0;
+    for (int f = FX_HELD_FRAME - FX_SMOKE_FRAMES + 1; f <= FX_HELD_FRAME; ++f) {
+        const fx_points then = points_at(r.output, 2 * unsigned(f) - 23);
+        ASSERT_EQ(then.orbit.size(), 1u) << f;
+        ASSERT_EQ(then.characters.size(), 2u) << f;
+        auto sparks_about = [&](const std::array<double, 3>& p, double up) {
+            const double q[3] = {p[0], p[1] + up, p[2]};
+            const screen_point c = on_screen(q, then.eye, then.look, then.fov);
+            return e2e::count_pixels(shots, f, unsigned(std::clamp(int(c.x) - 80, 0, 640)),
+                                     unsigned(std::clamp(int(c.y) - 80, 0, 480)),
+                                     unsigned(std::clamp(int(c.x) + 80, 0, 640)),
+                                     unsigned(std::clamp(int(c.y) + 80, 0, 480)), red_spark);
+        };
+        orbit_sparks += sparks_about(then.orbit[0], 0.0);
+        other_sparks += sparks_about(then.characters[first_is_0 ? 1 : 0], 0.5);
+    }
+    EXPECT_GT(orbit_sparks, 60 * FX_SMOKE_FRAMES);
+    EXPECT_GT(orbit_sparks, 4 * other_sparks);
     // The storm's ground smoke, grey, risen about both characters' feet.
     // Its puffs are laid at random, and once the blown puffs start (1.8 s
     // into the storm) each ground puff keeps the last blown puff's turn, so

@@ -97,7 +97,7 @@ std::vector<int> bits_up_to(int n) {
 
 // The floors the run played from `from` on: the stages of the
 // --trace-background lines.
-std::vector<int> stages_from(const std::string& output, unsigned from) {
+std::vector<int> stages_from(const std::string& output, unsigned from, unsigned to = ~0u) {
     std::vector<int> stages;
     std::istringstream in(output);
     std::string line;
@@ -106,7 +106,7 @@ std::vector<int> stages_from(const std::string& output, unsigned from) {
         int type = 0, stage = 0;
         if (std::sscanf(line.c_str(), "kovir: tick %u background type %d stage %d", &tick, &type,
                         &stage) == 3 &&
-            tick >= from)
+            tick >= from && tick < to)
             stages.push_back(stage);
     }
     return stages;
@@ -218,7 +218,10 @@ TEST(StoryWorldsEndToEnd, AWorldClearedOpensTheNextKeptAfterARestart) {
     // world's scene, then the select.
     const std::vector<unsigned> story = e2e::ticks_of(trace, "SMD_GAME_SCENARIO_INIT");
     ASSERT_FALSE(story.empty()) << r.output;
-    EXPECT_EQ(stages_from(r.output, story[0]), std::vector<int>({5, 0})) << r.output;
+    // Up to the selection menu, which puts its own stage up behind it.
+    const std::vector<unsigned> reinit = e2e::ticks_of(trace, "SMD_SEL_NGC_REINIT");
+    const unsigned back = reinit.empty() ? ~0u : reinit.back();
+    EXPECT_EQ(stages_from(r.output, story[0], back), std::vector<int>({5, 0})) << r.output;
     std::vector<std::string> after_goal;
     bool goal = false;
     for (const mode_change& c : trace) {

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     app.add_option("--iso", iso, "also write an ISO 9660 image of it (needs xorriso)");
     app.add_flag("--named-floors", named_floors,
                  "print the stage id of every floor the course scripts (the ten-floor course "
-                 "among them) and the story's worlds name, one a line in rising order, and "
-                 "write nothing");
+                 "among them), the story's worlds and the selection menu's stage list name, "
+                 "one a line in rising order, and write nothing");
     CLI11_PARSE(app, argc, argv);
 
     if (named_floors) {

@@ -1,6 +1,7 @@
 #include "stage/stage_family.h"
 
 #include "core/util/game_text.h"
+#include "frontend/sel_mode.h"
 #include "frontend/story.h"
 #include "stage/course.h"
 #include "stage/stage_features.h"
@@ -48,6 +49,10 @@ std::map<s32, stage_family_ref> read_named_floors() {
     for (s32 w = 0; w < STORY_WORLDS; ++w)
         for (s16 e = 0; e < story_worlds[w].count; ++e)
             note(story_worlds[w].entries[e].stage_id, story_world_level(w), 1);
+    // The selection menu shows its stages behind the menu: a Beginner's
+    // floor each, unless a course makes it harder.
+    for (s16 id : sel_stage_table)
+        note(id, 0, 1);
     return out;
 }
 

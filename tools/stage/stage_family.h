@@ -1,7 +1,7 @@
 // The family of generated floors. Every stage id that the three courses,
 // their extra runs, the master run (scripts 0-6, which the Ultimate course
-// plays too) and the story's worlds name, and that no hand-made floor
-// serves, is built from a short run of segments (plates, ramps, bridges,
+// plays too), the story's worlds and the selection menu's stage list name,
+// and that no hand-made floor serves, is built from a short run of segments (plates, ramps, bridges,
 // ferries, sliding floors, bends, side goals) drawn by a generator seeded by
 // the id. The level of the course naming it makes the run longer, the
 // floor narrower and the moving parts quicker. Generated at disc build, so
@@ -22,8 +22,9 @@ struct stage_family_ref {
     u8 goal_kinds = 1; // bit k: a rule of the floor's script asks for a goal of kind k
 };
 
-// The stage ids the course scripts 0-6 and the story's worlds name, in id
-// order, read from the game's own tables.
+// The stage ids the course scripts 0-6, the story's worlds and the
+// selection menu's stage list name, in id order, read from the game's own
+// tables.
 std::vector<s32> stage_family_named_ids();
 
 // Every family floor (the named ids no hand-made floor serves), in id

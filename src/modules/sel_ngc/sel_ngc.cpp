@@ -29,12 +29,13 @@ constexpr u32 SOUND_MOVE = 111;
 constexpr u32 SOUND_CANCEL = 112;
 
 // The game settings' preview byte and the hold byte of the stage preview:
-// the preview opens with its sway fading in and runs out by itself.
+// the menu's first stage opens with the sway fading in, a later one on a
+// shot of its own; the shots wait while the stage is covered.
 s32 sel_ngc_preview_byte() {
-    return 0;
+    return sel_ngc_stage_cut();
 }
 s32 sel_ngc_preview_hold() {
-    return 0;
+    return sel_ngc_stage_hold();
 }
 // While players are chosen every pad counts.
 s32 sel_ngc_pad_scope() {
@@ -48,6 +49,7 @@ void sel_ngc_main() {
         return;
     }
     if (sel_ngc.refused > 0) --sel_ngc.refused;
+    sel_ngc_stage_tick();
     if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
     if (sel_ngc.screen != SEL_SCREEN_PLAYERS && sel_ngc_players_gone()) {
         sel_ngc_howto_close();
@@ -78,7 +80,7 @@ void sel_ngc_main() {
 }
 
 s32 sel_ngc_prolog() {
-    sel_set_hooks(sel_ngc_main, nullptr, nullptr, nullptr);
+    sel_set_hooks(sel_ngc_main, sel_ngc_stage_draw, nullptr, nullptr);
     camera_preview_byte_hook = sel_ngc_preview_byte;
     camera_preview_hold_hook = sel_ngc_preview_hold;
     pad_sel_scope_hook = sel_ngc_pad_scope;
@@ -102,6 +104,7 @@ s32 sel_ngc_prolog() {
         // Back from a game, the cursor stands on the game the menu was left by.
         if (again && sel_ngc.screen == SEL_SCREEN_GAMES)
             sel_ngc_back_to_games(s32(sel_module_words[SEL_NGC_WORD_LEFT_BY]));
+        if (!sel_ngc.chosen) sel_ngc_stage_enter();
         sel_ngc_sprite_create();
     }
     return 0;

@@ -46,6 +46,13 @@ struct sel_ngc_work {
     s32 one_pad;                  // only one pad was plugged in: the players screen was passed by
     s32 refused;                  // ticks left of the "not in this build" note
     s32 back;                     // B took the menu back to the title
+    // The stage behind the menu (sel_ngc_stage.cpp): selection stage indices
+    // as sel_load_stage takes them.
+    s32 stage_up;    // a stage stands behind the menu
+    s32 stage_shown; // its index
+    s32 stage_next;  // the index the cursor asks for, read ahead
+    s32 stage_rest;  // ticks the cursor has rested on it
+    s32 stage_cut;   // it replaced another: the preview skips its opening shot
 };
 extern sel_ngc_work sel_ngc;
 
@@ -107,6 +114,7 @@ struct sel_ngc_party_row {
     s32 text;     // sel_ngc_text
     u16 sub_mode; // the game's INIT sub-mode; 0 when not in this build
     s8 game_kind;
+    s8 stage; // the selection stage shown behind the menu on its row
 };
 constexpr s32 SEL_NGC_PARTY_ROWS = 12;
 extern const sel_ngc_party_row sel_ngc_party_rows[SEL_NGC_PARTY_ROWS];
@@ -122,6 +130,17 @@ s32 sel_ngc_howto_kind();
 bool sel_ngc_howto_tick();
 void sel_ngc_howto_close();
 bool sel_ngc_howto_open();
+
+// The stage behind the menu (sel_ngc_stage.cpp): put up as the menu comes
+// up, changed once the cursor rests on a row with another stage, drawn
+// before the menu's sprite, filmed by the stage preview camera, whose shot
+// the hold keeps while the stage is covered.
+constexpr s32 SEL_NGC_STAGE_KEEP = -100;
+void sel_ngc_stage_enter();
+void sel_ngc_stage_tick();
+s32 sel_ngc_stage_cut();
+s32 sel_ngc_stage_hold();
+void sel_ngc_stage_draw();
 
 // The picture (sel_ngc_draw.cpp).
 void sel_ngc_sprite_create();

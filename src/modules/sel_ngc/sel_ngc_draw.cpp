@@ -13,6 +13,7 @@
 #include "screens/screen_menu_text.h"
 #include "screens/screen_quad.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,10 +86,20 @@ constexpr f32 COURSE_Y = 364.0f;
 
 // On a row whose game has how-to pages, the button that opens them, below
 // the panel's bottom edge (y 430): inside it the border would strike it.
+// Out there the stage behind the menu shows, so the line has a dark band
+// of its own under it.
 constexpr f32 HOWTO_HELP_Y = 446.0f;
-void howto_help_draw() {
-    if (sel_ngc_howto_kind() >= 0)
-        say_fitted(HOWTO_HELP_Y, WHITE, text(SEL_TEXT_HOWTO_HELP), 0.75f);
+constexpr f32 HOWTO_BAND_H = 22.0f;
+constexpr f32 HOWTO_BAND_MARGIN = 12.0f;
+constexpr f32 HOWTO_BAND_ALPHA = 0.75f;
+void howto_help_draw(const sprite* s) {
+    if (sel_ngc_howto_kind() < 0) return;
+    const char* line = text(SEL_TEXT_HOWTO_HELP);
+    text_set_scale(0.75f, 0.75f);
+    const f32 width = std::min(text_width_scaled(line), HELP_WIDTH_MAX);
+    put(PLAIN_BITMAP, 320.0f, HOWTO_HELP_Y, width + 2.0f * HOWTO_BAND_MARGIN, HOWTO_BAND_H,
+        rgb{0, 0, 0}, HOWTO_BAND_ALPHA, s->depth + 0.005f, s);
+    say_fitted(HOWTO_HELP_Y, WHITE, line, 0.75f);
 }
 
 void players_draw() {
@@ -116,7 +127,7 @@ void players_draw() {
     say_fitted(HELP_Y, WHITE, text(SEL_TEXT_PLAYERS_HELP), 0.75f);
 }
 
-void games_draw() {
+void games_draw(const sprite* s) {
     say_centred(TITLE_Y, WHITE, text(SEL_TEXT_GAMES_TITLE));
     char count[32];
     if (sel_ngc.players <= 1)
@@ -146,7 +157,7 @@ void games_draw() {
         say_centred(COURSE_Y, LIT, line, 0.75f);
     }
     say_fitted(HELP_Y, WHITE, text(on_course ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
-    howto_help_draw();
+    howto_help_draw(s);
 }
 
 // The players' views of one three-player layout, as fractions of the screen.
@@ -189,7 +200,7 @@ void layout_draw(const sprite* s) {
     say_fitted(HELP_Y, WHITE, text(SEL_TEXT_LAYOUT_HELP), 0.75f);
 }
 
-void party_draw() {
+void party_draw(const sprite* s) {
     say_centred(TITLE_Y, WHITE, text(SEL_TEXT_PARTY_TITLE));
     for (s32 i = 0; i < SEL_NGC_PARTY_ROWS; ++i) {
         const sel_ngc_party_row& row = sel_ngc_party_rows[i];
@@ -200,7 +211,7 @@ void party_draw() {
         say_fitted(HELP_Y, NOTE, text(SEL_TEXT_NOT_BUILT), 0.75f);
     else
         say_fitted(HELP_Y, WHITE, text(SEL_TEXT_GAMES_HELP), 0.75f);
-    howto_help_draw();
+    howto_help_draw(s);
 }
 
 void menu_draw(sprite* s) {
@@ -225,10 +236,10 @@ void menu_draw(sprite* s) {
         layout_draw(s);
         break;
     case SEL_SCREEN_PARTY:
-        party_draw();
+        party_draw(s);
         break;
     default:
-        games_draw();
+        games_draw(s);
         break;
     }
 }
