@@ -294,7 +294,8 @@ TEST_F(TexCacheTest, ObjectsSharingAnImageEachSampleItTheirOwnWay) {
     ASSERT_EQ(clamp.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ((tex1[i] >> 6) & 7, min_filters[i]) << "bind " << i;
-        EXPECT_EQ((tex1[i] >> 5) & 1, min_filters[i] == GS_FILTER_NEAREST ? 0u : 1u) << "bind " << i;
+        EXPECT_EQ((tex1[i] >> 5) & 1, min_filters[i] == GS_FILTER_NEAREST ? 0u : 1u)
+            << "bind " << i;
         EXPECT_EQ(clamp[i] & 3, wraps[i]) << "bind " << i;
         EXPECT_EQ((clamp[i] >> 2) & 3, wraps[i]) << "bind " << i;
     }

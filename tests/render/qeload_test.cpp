@@ -200,8 +200,8 @@ TEST_F(QeLoadTest, APlateKeepsItsMipmapsWhenALaterSetSharesItsImage) {
     gma_model_set* set = qeLoadModel("common.gma", tpl);
     texture_object* plate = set->entries[0].model->texobjs;
     const std::vector<u8>& bytes = files["common.tpl"];
-    auto* block = static_cast<u8*>(
-        OSAllocFromHeap(OSGetCurrentHeap(), u32(bytes.size()) + NL_TEXTURE_ROOM));
+    auto* block =
+        static_cast<u8*>(OSAllocFromHeap(OSGetCurrentHeap(), u32(bytes.size()) + NL_TEXTURE_ROOM));
     ASSERT_NE(block, nullptr);
     std::memcpy(block + NL_TEXTURE_ROOM, bytes.data(), bytes.size());
     tpl_set* later = nl_texture_set_make("later.tpl", block, u32(bytes.size()));
