@@ -14,7 +14,7 @@
 u8 screen_capture_request;
 u8 screen_capture_release;
 u8 screen_capture_hold;
-texture_object screen_capture_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}};
+texture_object screen_capture_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}, 0, 0};
 
 namespace {
 

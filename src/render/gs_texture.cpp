@@ -31,13 +31,6 @@ u32 read_key(const u8* at) {
     return key;
 }
 
-void set_sampling(tex_cache_entry* e, u32 wrap_s, u32 wrap_t, u8 trilinear) {
-    e->clamp_s = wrap_s == GX_CLAMP;
-    e->clamp_t = wrap_t == GX_CLAMP;
-    e->min_filter = gs_filter_code(trilinear ? GX_LIN_MIP_LIN : GX_LINEAR);
-    e->mag_filter = gs_filter_code(GX_LINEAR);
-}
-
 // A change of sampling state must reach the GS even when the entry is
 // bound again as the current one (which sends TEX0 alone).
 void sampling_changed(tex_cache_entry* e) {
@@ -46,6 +39,26 @@ void sampling_changed(tex_cache_entry* e) {
         c->current = nullptr;
         c->current_id = TEX_CACHE_NONE;
     }
+}
+
+// The entry samples as the object does. An entry holds the image that equal
+// images share, and its registers the way the last bound object samples it.
+void sample_as(tex_cache_entry* e, const texture_object* obj) {
+    const u8 clamp_s = obj->wrap_s == GX_CLAMP, clamp_t = obj->wrap_t == GX_CLAMP;
+    if (e->clamp_s == clamp_s && e->clamp_t == clamp_t && e->min_filter == obj->min_filter &&
+        e->mag_filter == obj->mag_filter) {
+        return;
+    }
+    e->clamp_s = clamp_s;
+    e->clamp_t = clamp_t;
+    e->min_filter = obj->min_filter;
+    e->mag_filter = obj->mag_filter;
+    sampling_changed(e);
+}
+
+void set_filters(texture_object* obj, u32 min_filter, u32 mag_filter) {
+    obj->min_filter = gs_filter_code(min_filter);
+    obj->mag_filter = gs_filter_code(mag_filter);
 }
 
 // The object's share of the entry it was made for before, if any.
@@ -86,6 +99,7 @@ void GsTexObjInit(texture_object* obj, void* image, u32 w, u32 h, u32 format, u3
     obj->format = format;
     obj->wrap_s = wrap_s;
     obj->wrap_t = wrap_t;
+    set_filters(obj, trilinear ? GX_LIN_MIP_LIN : GX_LINEAR, GX_LINEAR);
     u32 bits = gs_tex_format_bits(format);
     if (bits == 0) {
         char text[96];
@@ -115,7 +129,7 @@ void GsTexObjInit(texture_object* obj, void* image, u32 w, u32 h, u32 format, u3
         return;
     }
     obj->cache_id = u32(id);
-    set_sampling(GsTexCacheEntry(c, u32(id)), wrap_s, wrap_t, trilinear);
+    sample_as(GsTexCacheEntry(c, u32(id)), obj);
 }
 
 void GsTexObjInitVram(texture_object* obj, void* image, u32 w, u32 h, u32 format, u32 wrap_s,
@@ -130,6 +144,7 @@ void GsTexObjInitVram(texture_object* obj, void* image, u32 w, u32 h, u32 format
     obj->format = format;
     obj->wrap_s = wrap_s;
     obj->wrap_t = wrap_t;
+    set_filters(obj, trilinear ? GX_LIN_MIP_LIN : GX_LINEAR, GX_LINEAR);
     obj->owned[0] = image;
     gs_tex_cache* c = cache();
     s32 id = gs_tex_cache_create_target(c, static_cast<u8*>(image), w, h, 32);
@@ -139,12 +154,15 @@ void GsTexObjInitVram(texture_object* obj, void* image, u32 w, u32 h, u32 format
         return;
     }
     obj->cache_id = u32(id);
-    set_sampling(GsTexCacheEntry(c, u32(id)), wrap_s, wrap_t, trilinear);
+    sample_as(GsTexCacheEntry(c, u32(id)), obj);
 }
 
 void GsTexBind(const texture_object* obj) {
     if (material_layers_bind(obj)) return;
-    if (entry_of(obj)) GsTexCacheLoad(cache(), obj->cache_id, 0);
+    tex_cache_entry* e = entry_of(obj);
+    if (!e) return;
+    sample_as(e, obj);
+    GsTexCacheLoad(cache(), obj->cache_id, 0);
 }
 
 void GsTexFree(texture_object* obj) {
@@ -163,21 +181,14 @@ void GsTexFree(texture_object* obj) {
 void GsTexSetWrapMode(texture_object* obj, u32 wrap_s, u32 wrap_t) {
     obj->wrap_s = wrap_s;
     obj->wrap_t = wrap_t;
-    if (tex_cache_entry* e = entry_of(obj)) {
-        e->clamp_s = wrap_s == GX_CLAMP;
-        e->clamp_t = wrap_t == GX_CLAMP;
-        sampling_changed(e);
-    }
+    if (tex_cache_entry* e = entry_of(obj)) sample_as(e, obj);
 }
 
 void GsTexSetFilter(texture_object* obj, u32 min_filter, u32 mag_filter, f32 min_lod, f32 max_lod,
                     f32 lod_bias, u8 bias_clamp, u8 edge_lod, u8 max_aniso) {
     (void)min_lod, (void)max_lod, (void)lod_bias, (void)bias_clamp, (void)edge_lod, (void)max_aniso;
-    if (tex_cache_entry* e = entry_of(obj)) {
-        e->min_filter = gs_filter_code(min_filter);
-        e->mag_filter = gs_filter_code(mag_filter);
-        sampling_changed(e);
-    }
+    set_filters(obj, min_filter, mag_filter);
+    if (tex_cache_entry* e = entry_of(obj)) sample_as(e, obj);
 }
 
 void GsTexObjReplaceImage(texture_object* obj, const void* image) {

@@ -1,8 +1,9 @@
 // Texture objects: how drawing code refers to a texture. An object holds the
 // id of its texture-cache entry (objects made from equal images share one
-// entry), its format and wrap modes, and up to two buffers it owns. Binding
-// an object makes its entry resident and sends its GS texture registers
-// ahead of the next primitive.
+// entry), its format, wrap modes and filters, and up to two buffers it owns.
+// Binding an object makes its entry resident and sends its GS texture
+// registers ahead of the next primitive, sampled the object's own way: the
+// objects sharing an image may each wrap and filter it differently.
 #pragma once
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
@@ -15,8 +16,10 @@ struct texture_object {
     u32 wrap_s;
     u32 wrap_t;
     ptr32<void> owned[2]; // returned to the current heap by GsTexFree
+    u8 min_filter;        // GS filter codes
+    u8 mag_filter;
 };
-static_assert(sizeof(texture_object) == 24);
+static_assert(sizeof(texture_object) == 28);
 
 // Texture formats of the objects and the TPL files.
 enum : u32 {
@@ -63,6 +66,8 @@ void GsTexBind(const texture_object* obj);
 // Releases the object's share of its entry and frees the buffers it owns.
 // Objects of resident small textures are never freed this way.
 void GsTexFree(texture_object* obj);
+// Wrap and filters are the object's own: other objects over the same image
+// keep theirs.
 void GsTexSetWrapMode(texture_object* obj, u32 wrap_s, u32 wrap_t);
 // Only the two filter modes are used; the level-of-detail arguments are
 // accepted for the callers' sake.

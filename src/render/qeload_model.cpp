@@ -414,7 +414,7 @@ u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, cons
         // Objects a descriptor leaves without an image are freed with the
         // others: they must bind nothing.
         for (u32 i = 0; i < count; ++i)
-            objs[i] = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}};
+            objs[i] = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}, 0, 0};
     }
     model->texobjs = objs;
     gcmf_texture* desc = model->textures();

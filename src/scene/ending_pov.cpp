@@ -25,7 +25,7 @@ namespace {
 // The captured picture: a texture in VRAM made over this image, kept for
 // the ending's lifetime.
 alignas(64) u8 ending_pov_image[CAPTURE_SIZE * CAPTURE_SIZE * 4];
-texture_object ending_pov_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}};
+texture_object ending_pov_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}, 0, 0};
 
 bool ending_pov_capture() {
     gs_tex_cache* cache = gs_tex_cache_ptr;

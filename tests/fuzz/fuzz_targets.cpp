@@ -153,7 +153,7 @@ void bind_all(tpl_set* tpl) {
     auto* desc = reinterpret_cast<gcmf_texture*>(fuzz::take(sizeof(gcmf_texture)));
     if (!obj || !desc) return;
     for (u32 i = 0; i < n; ++i) {
-        *obj = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}};
+        *obj = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}, 0, 0};
         *desc = gcmf_texture{};
         desc->flags = 15u << 7;
         desc->texobj = obj;
@@ -192,7 +192,7 @@ void rep_target(const u8* data, size_t size) {
         reinterpret_cast<gcmf_model*>(fuzz::take(sizeof(gcmf_model) + sizeof(gcmf_texture)));
     if (!own || !obj || !body) return;
     std::memset(own, 0x5a, own_bytes);
-    *obj = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}};
+    *obj = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}, 0, 0};
     GsTexObjInit(obj, own, SIDE, SIDE, TEX_FORMAT_C4, 0, 0, 0);
     std::memset(static_cast<void*>(body), 0, sizeof(gcmf_model) + sizeof(gcmf_texture));
     body->texture_count = 1;

@@ -262,11 +262,52 @@ TEST_F(TexCacheTest, ObjectCallsAndTables) {
     EXPECT_EQ(entry(obj)->mag_filter, GS_FILTER_NEAREST);
     EXPECT_EQ(GsTexGetMipmap(&obj), 0);
 
-    texture_object none{TEX_CACHE_NONE, 30, 0, 0, {}};
+    texture_object none{TEX_CACHE_NONE, 30, 0, 0, {}, 0, 0};
     GsTexBind(&none); // binds nothing
     GsTexFree(&none);
     EXPECT_EXIT(GsTexObjInitVram(&obj, nullptr, 256, 256, TEX_FORMAT_C8, 0, 0, 0),
                 testing::ExitedWithCode(1), "GsTexObjInitVram: format 31");
+}
+
+// Objects over one image share its entry, but each samples it as it was
+// told: a later object's wrap and filters do not change how an earlier one
+// draws, whichever was made or set last.
+TEST_F(TexCacheTest, ObjectsSharingAnImageEachSampleItTheirOwnWay) {
+    u8* image = plain_image(TEX_FORMAT_C4, 32, 32, 0x5151);
+    texture_object mipmapped = no_texture(), plain = no_texture();
+    GsTexObjInit(&mipmapped, image, 32, 32, TEX_FORMAT_C4, GX_REPEAT, GX_REPEAT, 1);
+    GsTexObjInit(&plain, image, 32, 32, TEX_FORMAT_C4, GX_CLAMP, GX_CLAMP, 0);
+    ASSERT_EQ(plain.cache_id, mipmapped.cache_id);
+    GsTexSetFilter(&plain, GX_NEAR, GX_NEAR);
+
+    gif_capture cap;
+    for (const texture_object* obj : {&mipmapped, &plain, &mipmapped, &mipmapped, &plain})
+        GsTexBind(obj);
+    GsPacketKick(buf);
+    // The third bind finds the entry sampled the other way; the fourth finds
+    // it current and sends TEX0 alone.
+    const std::vector<u64> tex1 = cap.values_of(GS_TEX1_1), clamp = cap.values_of(GS_CLAMP_1);
+    const u64 min_filters[] = {GS_FILTER_LINEAR_MIP_LINEAR, GS_FILTER_NEAREST,
+                               GS_FILTER_LINEAR_MIP_LINEAR, GS_FILTER_NEAREST};
+    const u64 wraps[] = {GS_WRAP_REPEAT, GS_WRAP_CLAMP, GS_WRAP_REPEAT, GS_WRAP_CLAMP};
+    ASSERT_EQ(tex1.size(), 4u);
+    ASSERT_EQ(clamp.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((tex1[i] >> 6) & 7, min_filters[i]) << "bind " << i;
+        EXPECT_EQ((tex1[i] >> 5) & 1, min_filters[i] == GS_FILTER_NEAREST ? 0u : 1u)
+            << "bind " << i;
+        EXPECT_EQ(clamp[i] & 3, wraps[i]) << "bind " << i;
+        EXPECT_EQ((clamp[i] >> 2) & 3, wraps[i]) << "bind " << i;
+    }
+
+    // A setting made while the entry is current reaches the next bind.
+    GsPacketBegin(buf);
+    gif_capture after;
+    GsTexSetWrapMode(&plain, GX_REPEAT, GX_CLAMP);
+    GsTexBind(&plain);
+    GsPacketKick(buf);
+    ASSERT_EQ(after.values_of(GS_CLAMP_1).size(), 1u);
+    EXPECT_EQ(after.values_of(GS_CLAMP_1)[0] & 15, GS_WRAP_REPEAT | GS_WRAP_CLAMP << 2);
 }
 
 // A list of the cache: a chain from head to tail with sound back links,

@@ -7,6 +7,7 @@
 #include "gma/gma_writer.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
+#include "render/nl_model.h"
 #include "render/qeload.h"
 #include "render/tex_fixture.h"
 #include "tpl/tpl_writer.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include "support/file_bytes.h"
+#include "support/gif_capture.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -188,6 +190,40 @@ TEST_F(QeLoadTest, TwoSetsShareTexturesAndFreeingGivesEverythingBack) {
     qeFreeTexture(tpl_b);
     EXPECT_EQ(cache->entries.count, entries_before);
     EXPECT_EQ(OSCheckHeap(heap), free_before);
+}
+
+// The plate's checkerboard is also in a texture set loaded after it whose
+// objects take it without mipmaps (the common set of NL models): the plate
+// still draws it mipmapped, so it looks the same whatever loaded since.
+TEST_F(QeLoadTest, APlateKeepsItsMipmapsWhenALaterSetSharesItsImage) {
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    gma_model_set* set = qeLoadModel("common.gma", tpl);
+    texture_object* plate = set->entries[0].model->texobjs;
+    const std::vector<u8>& bytes = files["common.tpl"];
+    auto* block =
+        static_cast<u8*>(OSAllocFromHeap(OSGetCurrentHeap(), u32(bytes.size()) + NL_TEXTURE_ROOM));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block + NL_TEXTURE_ROOM, bytes.data(), bytes.size());
+    tpl_set* later = nl_texture_set_make("later.tpl", block, u32(bytes.size()));
+    texture_object* other = nl_texture_objects(later);
+    ASSERT_EQ(other[0].cache_id, plate[0].cache_id);
+
+    test_support::gif_capture cap;
+    GsTexBind(&plate[0]);
+    GsTexBind(&other[0]);
+    GsTexBind(&plate[0]);
+    GsPacketKick(buf);
+    const std::vector<u64> tex1 = cap.values_of(GS_TEX1_1);
+    ASSERT_EQ(tex1.size(), 3u);
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ((tex1[i] >> 2) & 7, 2u) << "bind " << i; // both smaller levels
+        EXPECT_EQ((tex1[i] >> 6) & 7, u64(GS_FILTER_LINEAR_MIP_LINEAR)) << "bind " << i;
+    }
+    EXPECT_EQ((tex1[1] >> 6) & 7, u64(GS_FILTER_LINEAR));
+
+    nl_texture_free(later);
+    qeFreeModel(set);
+    qeFreeTexture(tpl);
 }
 
 TEST_F(QeLoadTest, MipLevelsOfASize) {

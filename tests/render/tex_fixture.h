@@ -69,7 +69,7 @@ class TexTest : public testing::Test {
         return make_image(format, w, h, key, [seed](u32 x, u32 y) { return x + y + seed; });
     }
 
-    static texture_object no_texture() { return {TEX_CACHE_NONE, 0, 0, 0, {}}; }
+    static texture_object no_texture() { return {TEX_CACHE_NONE, 0, 0, 0, {}, 0, 0}; }
     tex_cache_entry* entry(const texture_object& obj) const {
         return GsTexCacheEntry(cache, obj.cache_id);
     }
