@@ -73,6 +73,9 @@ class SelMode : public testing::Test {
 
 TEST_F(SelMode, TheModuleIsLinkedRunKeptAndUnlinked) {
     test_support::mounted_disc disc(dir_.path());
+    // The menu asks the disc for the stage behind it (this one has none).
+    aram_file_area_init();
+    DVDEmuInit();
     for (s32 a = 0; a < PAD_COUNT; ++a)
         player_pad_map[a] = -1;
     // Pads 1 and 3 are plugged in.
