@@ -139,8 +139,10 @@ bool any_pad_pressed_a() {
 // once its fade has covered the screen (or another screen took the fade
 // over), so no frame between it and the next screen shows an empty picture.
 // A board that placed nobody waits for the press as one that took names.
+// The board lets its game go (busy answers 0) a second in, before it asks.
 bool board_done(standin_record& s) {
     if (!s.fading) {
+        if (name_entry_party_busy() != 0) return false;
         if (!name_entry_party_asks_press() || !any_pad_pressed_a()) return false;
         s.fade_left = ticks_of(BOARD_FADE_SECONDS);
         fade_screen(FADE_OUT, BLACK, s.fade_left);
