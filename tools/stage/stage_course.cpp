@@ -352,6 +352,18 @@ bool stage_course_hand_made(s32 id) {
            id == STAGE_RING_ID || id == STAGE_SHAPE_FIELD_ID || id == 0 || id == 1 || id == 150;
 }
 
+gma_model stage_model_bounded(const std::string& name, const f32 (&lo)[3], const f32 (&hi)[3]) {
+    gma_model m{.name = name};
+    f32 r2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        m.centre[k] = (lo[k] + hi[k]) * 0.5f;
+        r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+    }
+    m.radius = std::sqrt(r2);
+    m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+    return m;
+}
+
 std::vector<gma_model> stage_course_models(const stage_course_floor& f) {
     std::vector<gma_model> out;
     for (u32 g = 0; g < f.stage.groups.size(); ++g) {
@@ -401,14 +413,7 @@ std::vector<gma_model> stage_course_models(const stage_course_floor& f) {
                               vertex(w.x1, w.y1, w.z1, stone), vertex(w.x1, w.y0, w.z1, stone)});
         }
         if (strips.empty()) continue;
-        gma_model m{.name = name};
-        f32 r2 = 0;
-        for (int k = 0; k < 3; ++k) {
-            m.centre[k] = (lo[k] + hi[k]) * 0.5f;
-            r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-        }
-        m.radius = std::sqrt(r2);
-        m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+        gma_model m = stage_model_bounded(name, lo, hi);
         // Both windings: every face shows from either side.
         std::vector<u8> list = gma_display_list(0xa00, strips);
         m.layer1 = {gma_mesh{

@@ -105,4 +105,7 @@ void stage_course_keep_design(stage_course_floor* f);
 
 // The floor's models: one per collision group that has pieces, named
 // "st%03d_g%u", drawn in the group's frame; untextured, in vertex colours.
+// A model named `name` whose centre, radius and box hold the corners lo, hi.
+gma_model stage_model_bounded(const std::string& name, const f32 (&lo)[3], const f32 (&hi)[3]);
+
 std::vector<gma_model> stage_course_models(const stage_course_floor& f);

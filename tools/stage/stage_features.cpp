@@ -279,19 +279,6 @@ void feature_turning_plate(stage_course_floor* f) {
     s.model_defs.push_back({0, {{name, 0}}});
 }
 
-// A model named `name` whose centre, radius and box hold the corners lo, hi.
-gma_model feature_bounded(const std::string& name, const f32 (&lo)[3], const f32 (&hi)[3]) {
-    gma_model m{.name = name};
-    f32 r2 = 0;
-    for (int k = 0; k < 3; ++k) {
-        m.centre[k] = (lo[k] + hi[k]) * 0.5f;
-        r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-    }
-    m.radius = std::sqrt(r2);
-    m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
-    return m;
-}
-
 // A solid feature_turned about y from a profile of (radius, height) points, bottom
 // to top, in `sides` faces, shaded as if lit from the upper left; both
 // windings, so every face shows.
@@ -321,7 +308,7 @@ gma_model feature_turned(const std::string& name, const std::vector<std::pair<f3
         }
         strips.push_back(strip);
     }
-    gma_model m = feature_bounded(name, lo, hi);
+    gma_model m = stage_model_bounded(name, lo, hi);
     const std::vector<u8> list = gma_display_list(FEATURE_POS_CLR, strips);
     // A see-through solid's mesh goes with the translucent ones.
     (alpha == 255 ? m.layer1 : m.layer2) = {gma_mesh{.flags = FEATURE_MESH_PRELIT,
@@ -380,7 +367,7 @@ gma_model feature_turned_mirror(const std::string& name,
         }
         strips.push_back(strip);
     }
-    gma_model m = feature_bounded(name, lo, hi);
+    gma_model m = stage_model_bounded(name, lo, hi);
     m.textures = {gma_texture{.flags = FEATURE_TEX_MIRROR, .tpl_index = 0}};
     const std::vector<u8> list = gma_display_list(FEATURE_POS_NRM_TEX, strips);
     m.layer1 = {gma_mesh{.flags = FEATURE_MESH_PRELIT_ONLY,
